@@ -1,0 +1,51 @@
+// The framework's file object over a host file descriptor.
+#pragma once
+
+#include "framework/CObject.h"
+#include "framework/CString.h"
+
+class CFileException;
+
+class CFile : public CObject {
+  DECLARE_DYNAMIC(CFile)
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareCompat = 0x0000,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    shareDenyRead = 0x0030,
+    shareDenyNone = 0x0040,
+    modeNoInherit = 0x0080,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+  };
+  enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+  CFile();
+  ~CFile() override;
+
+  // Opens `fileName` (a host path, or a name relative to the working
+  // directory). On failure returns FALSE and, when `error` is given, fills it
+  // with the cause.
+  virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+  // Closes the file; raises CFileException when the close reports an error.
+  virtual void Close();
+
+  // Current position from the beginning of the file.
+  virtual DWORD GetPosition() const;
+  // Moves to a position; returns the new position from the beginning.
+  virtual LONG Seek(LONG offset, UINT from);
+  // Reads up to `count` bytes; returns how many arrived (fewer at the end of
+  // the file, 0 for a request of 0). An input error raises CFileException.
+  virtual UINT Read(void* buffer, UINT count);
+  // Writes all `count` bytes or raises CFileException.
+  virtual void Write(const void* buffer, UINT count);
+
+  const CString& GetFilePath() const { return m_strFileName; }
+
+  int m_hFile;  // host descriptor, -1 while closed
+  CString m_strFileName;
+};

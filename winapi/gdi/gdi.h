@@ -1,0 +1,58 @@
+// Graphics services: device contexts over 32-bit pixel surfaces, the DIB
+// draw call, logical palettes, solid brushes and rectangle fills.
+//
+// The display is true-colour: a pixel is 0x00RRGGBB in a 32-bit word (the
+// byte order blue, green, red, unused in memory on a little-endian machine).
+#pragma once
+
+#include "winapi/types.h"
+
+// Memory that a device context draws into. The surface is not owned by the
+// device context; its owner keeps it alive while the context exists.
+struct PixelSurface {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;  // in pixels, from one row to the next
+};
+
+// A device context over a surface; origin at the surface's top-left pixel.
+HDC CreateSurfaceDC(const PixelSurface& surface);
+BOOL DeleteDC(HDC dc);
+// The surface behind a device context, or an empty one for a null handle.
+PixelSurface GetDCSurface(HDC dc);
+
+// StretchDIBits usage and raster operation.
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Copies the source rectangle of a DIB (header and colour table in `info`,
+// pixel bytes in `bits`) into the destination rectangle of `dc`, scaling each
+// axis by its own factor. A negative destination or source extent mirrors
+// that axis. Source coordinates count from the picture's top-left corner.
+// `cbBits` is the size of the pixel buffer: nothing past it is read, since a
+// DIB's header can claim more rows than its buffer holds.
+// Returns the number of scan lines drawn, 0 when nothing was drawn.
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop, std::size_t cbBits);
+
+// Logical palettes. A palette is real data: its entries, selection into a
+// device context, and realization that reports how many entries it mapped.
+HPALETTE CreatePalette(const LOGPALETTE* logPalette);
+// Selects `palette` into `dc` and returns the previous palette (null when the
+// context had none, or on failure).
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Maps the selected palette's entries; returns their count, 0 when none is selected.
+UINT RealizePalette(HDC dc);
+// The entries of a palette; returns how many were copied.
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Fills the rectangle (right and bottom excluded), clipped to the surface.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// Deletes a palette or brush; fails for a null handle. A palette still
+// selected into a device context is deselected there first, so that no
+// context is left pointing at a deleted object.
+BOOL DeleteObject(HGDIOBJ object);
