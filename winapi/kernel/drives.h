@@ -1,0 +1,53 @@
+// The platform's file namespace: drive letters, "\" as separator, one
+// current directory per drive, names matched without regard to letter case.
+// C: is the host's root unless the system profile's [Drives] section maps it
+// (or further letters) to host folders, as P=/home/ann/Pictures.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winapi/types.h"
+
+// Reads the drive map from the system profile and takes the current drive
+// and directory from the process's working directory mapped back (every
+// other drive's current directory is its root). Called at program start;
+// tests call it again after changing the profile or XDG_CONFIG_HOME.
+void InitDrives();
+
+// The configured drive letters, in order ('C', 'P', ...).
+std::vector<char> GetDriveLetters();
+// The host folder behind a drive, empty for a letter that is not configured.
+std::string GetDriveRoot(char letter);
+
+struct HostPathResult {
+  std::string hostPath;  // empty on failure
+  int error = 0;         // 0, or ENOENT / ENOTDIR / EINVAL for a path that cannot be mapped
+};
+
+// Translates a drive path (absolute, drive-relative "C:name", rooted
+// "\dir\name" or relative to the current directory) to a host path,
+// component by component: the exact name first, else the first name in
+// byte order that matches without regard to case. A last component that
+// does not exist yet keeps its spelling (so a new file can be created).
+HostPathResult DriveToHostPath(std::string_view drivePath);
+// The drive path of a host path: the drive whose root is its longest prefix;
+// empty when no drive covers it.
+std::string HostToDrivePath(std::string_view hostPath);
+// The full drive path of a drive path: drive and current directory resolved,
+// "." and ".." folded, separators made "\". Empty for a drive that is not configured.
+std::string GetFullDrivePath(std::string_view drivePath);
+
+// True for host names that can be Windows names: valid UTF-8, none of
+// \ / : * ? " < > | and no control characters.
+bool IsWindowsName(std::string_view hostName);
+
+// Current drive and directory. Setting them moves the process's real working
+// directory along, so a bare name opens where the user expects.
+BOOL SetCurrentDirectoryA(LPCSTR path);
+// Copies the current directory's drive path ("C:\" at a root, else without a
+// trailing separator); returns its length, or the size needed when `size` is too small.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+// The current directory of one drive.
+std::string GetDriveCurrentDirectory(char letter);
