@@ -1,0 +1,262 @@
+// Writes the whole-process benchmark's bitmaps into a folder, each only when
+// it is not there yet: make_images DIR
+//
+// The pictures have structure (gradients, bands, noise) so that no decoder or
+// compressor gets an unfairly easy constant image, and the RLE8 picture has
+// the short runs of a real scanned or rendered image.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Small, fast and repeatable, so that every machine benchmarks the same bytes.
+struct Noise {
+  std::uint64_t state;
+  explicit Noise(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  std::uint32_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state >> 32);
+  }
+  // Uniform in [-amplitude, amplitude].
+  int Around(int amplitude) { return static_cast<int>(Next() % (2u * amplitude + 1)) - amplitude; }
+};
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+class Writer {
+ public:
+  void U8(std::uint8_t v) { bytes.push_back(v); }
+  void U16(std::uint32_t v) {
+    U8(std::uint8_t(v));
+    U8(std::uint8_t(v >> 8));
+  }
+  void U32(std::uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// The file and information headers and the colour table; sizes are patched in
+// once the pixel data is there.
+Writer Headers(int width, int height, int bitCount, std::uint32_t compression, std::uint32_t clrUsed,
+               const std::vector<std::uint32_t>& table) {
+  Writer w;
+  w.U8('B');
+  w.U8('M');
+  w.U32(0);  // bfSize
+  w.U32(0);
+  w.U32(std::uint32_t(14 + 40 + 4 * table.size()));
+  w.U32(40);
+  w.U32(std::uint32_t(width));
+  w.U32(std::uint32_t(height));
+  w.U16(1);
+  w.U16(std::uint32_t(bitCount));
+  w.U32(compression);
+  w.U32(0);  // biSizeImage
+  w.U32(2835);
+  w.U32(2835);
+  w.U32(clrUsed);
+  w.U32(0);
+  for (std::uint32_t c : table) w.U32(c);  // 0x00RRGGBB is blue, green, red, 0 in the file
+  return w;
+}
+
+void Finish(Writer& w) {
+  const std::uint32_t size = std::uint32_t(w.bytes.size());
+  for (int i = 0; i < 4; ++i) w.bytes[2 + i] = std::uint8_t(size >> (8 * i));
+  const std::uint32_t image = size - (w.bytes[10] | w.bytes[11] << 8 | w.bytes[12] << 16 | std::uint32_t(w.bytes[13]) << 24);
+  for (int i = 0; i < 4; ++i) w.bytes[34 + i] = std::uint8_t(image >> (8 * i));
+}
+
+// A warm ramp from dark blue through red to pale yellow.
+std::vector<std::uint32_t> Ramp(int entries) {
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const double t = entries > 1 ? double(i) / (entries - 1) : 0.0;
+    const int r = Clamp(int(255 * std::sqrt(t)), 0, 255);
+    const int g = Clamp(int(255 * t * t), 0, 255);
+    const int b = Clamp(int(255 * (0.5 - std::fabs(t - 0.35))), 0, 255);
+    table[std::size_t(i)] = std::uint32_t(r << 16 | g << 8 | b);
+  }
+  return table;
+}
+
+// Diagonal gradient with soft horizontal bands and noise, in [0, levels).
+int Shade(int x, int y, int width, int height, int levels, Noise& noise, int noiseAmplitude) {
+  const double t = 0.5 * double(x) / width + 0.5 * double(y) / height;
+  const double band = 0.08 * std::sin(double(y) * 0.02) + 0.05 * std::sin(double(x) * 0.013);
+  const int v = int((t + band) * (levels - 1) + 0.5) + noise.Around(noiseAmplitude);
+  return Clamp(v, 0, levels - 1);
+}
+
+Writer Indexed8(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 8, 0, 0, Ramp(256));
+  Noise noise(seed);
+  const std::size_t rowBytes = (std::size_t(width) + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  w.bytes.reserve(w.bytes.size() + rowBytes * std::size_t(height));
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) row[std::size_t(x)] = std::uint8_t(Shade(x, y, width, height, 256, noise, 6));
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
+  }
+  Finish(w);
+  return w;
+}
+
+Writer Indexed4(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 4, 0, 0, Ramp(16));
+  Noise noise(seed);
+  const std::size_t rowBytes = ((std::size_t(width) + 1) / 2 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < width; ++x) {
+      const int v = Shade(x, y, width, height, 16, noise, 1);
+      row[std::size_t(x) / 2] |= std::uint8_t(x % 2 ? v : v << 4);
+    }
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
+  }
+  Finish(w);
+  return w;
+}
+
+// 24 bits per pixel with a colour table of 256 entries, so that a viewer that
+// needs one can still build its palette.
+Writer Rgb24WithTable(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 24, 0, 256, Ramp(256));
+  Noise noise(seed);
+  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      row[3 * std::size_t(x)] = std::uint8_t(Clamp(255 * x / width + noise.Around(5), 0, 255));
+      row[3 * std::size_t(x) + 1] = std::uint8_t(Shade(x, y, width, height, 256, noise, 4));
+      row[3 * std::size_t(x) + 2] = std::uint8_t(Clamp(255 * y / height + noise.Around(5), 0, 255));
+    }
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
+  }
+  Finish(w);
+  return w;
+}
+
+// RLE8: runs of 1 to 20 pixels following the gradient. Stretches of runs
+// shorter than 3 go out in absolute mode, as an encoder would write them.
+Writer Rle8(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 8, 1, 0, Ramp(256));
+  Noise noise(seed);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width;) {
+      const int run = 1 + int(noise.Next() % 20);
+      const std::uint8_t v = std::uint8_t(Shade(x, y, width, height, 256, noise, 3));
+      for (int i = 0; i < run && x < width; ++i) line[std::size_t(x++)] = v;
+    }
+    int x = 0;
+    while (x < width) {
+      int run = 1;
+      while (x + run < width && run < 255 && line[std::size_t(x + run)] == line[std::size_t(x)]) ++run;
+      if (run >= 3) {
+        w.U8(std::uint8_t(run));
+        w.U8(line[std::size_t(x)]);
+        x += run;
+        continue;
+      }
+      // Gather pixels until the next run of 3 or more.
+      int end = x;
+      while (end < width && end - x < 255) {
+        int r = 1;
+        while (end + r < width && r < 3 && line[std::size_t(end + r)] == line[std::size_t(end)]) ++r;
+        if (r >= 3) break;
+        end += r;
+      }
+      if (end - x > 255) end = x + 255;
+      const int count = end - x;
+      if (count < 3) {
+        for (int i = 0; i < count; ++i) {
+          w.U8(1);
+          w.U8(line[std::size_t(x + i)]);
+        }
+      } else {
+        w.U8(0);
+        w.U8(std::uint8_t(count));
+        for (int i = 0; i < count; ++i) w.U8(line[std::size_t(x + i)]);
+        if (count % 2) w.U8(0);
+      }
+      x = end;
+    }
+    w.U8(0);
+    w.U8(y == 0 ? 1 : 0);  // end of line, or end of bitmap after the last
+  }
+  Finish(w);
+  return w;
+}
+
+struct Case {
+  const char* file;
+  Writer (*make)(int, int, std::uint64_t);
+  int width, height;
+};
+
+const Case kCases[] = {
+    {"8bit_4000x3000.bmp", Indexed8, 4000, 3000},
+    {"8bit_10000x10000.bmp", Indexed8, 10000, 10000},
+    {"4bit_4000x3000.bmp", Indexed4, 4000, 3000},
+    {"24bit_table_4000x3000.bmp", Rgb24WithTable, 4000, 3000},
+    {"rle8_4000x3000.bmp", Rle8, 4000, 3000},
+    {"8bit_fit_320x160.bmp", Indexed8, 320, 160},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_images DIR\n");
+    return 2;
+  }
+  const fs::path dir = argv[1];
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_images: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::uint64_t seed = 1;
+  for (const Case& c : kCases) {
+    ++seed;
+    const fs::path target = dir / c.file;
+    if (fs::exists(target)) continue;
+    const Writer w = c.make(c.width, c.height, seed);
+    // Written aside and renamed, so that an interrupted run leaves no short file
+    // that later runs would take for a finished one.
+    const fs::path temp = dir / (std::string(c.file) + ".part");
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(w.bytes.data()), std::streamsize(w.bytes.size()));
+      out.close();
+      if (!out) {
+        std::fprintf(stderr, "make_images: cannot write %s\n", temp.c_str());
+        fs::remove(temp, ec);
+        return 1;
+      }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+      std::fprintf(stderr, "make_images: cannot rename %s: %s\n", temp.c_str(), ec.message().c_str());
+      return 1;
+    }
+    std::printf("make_images: wrote %s (%zu bytes)\n", target.c_str(), w.bytes.size());
+  }
+  return 0;
+}

@@ -1,0 +1,187 @@
+// bmprender IN.bmp OUT.png [--frame WxH]
+//
+// The preview's pipeline without a window: open, read, build the palette,
+// select and realize it in a device context over a black frame, place and
+// draw the picture as the preview frame does, and write the frame as PNG.
+// Messages go to standard output as the preview would show them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dib/CDIB.h"
+#include "dib/CDIBPalette.h"
+#include "framework/CDC.h"
+#include "framework/CException.h"
+#include "framework/CFile.h"
+#include "framework/CFileException.h"
+#include "png_writer.h"
+#include "winapi/gdi/gdi.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The preview frame is 264 x 119 dialog units; at the classic base units of
+// 6 x 13 pixels that is 396 x 193 pixels.
+constexpr int kDefaultFrameWidth = 396;
+constexpr int kDefaultFrameHeight = 193;
+// Keeps the frame's byte size and the placement arithmetic far from overflow.
+constexpr int kMaxFrameSide = 65535;
+
+constexpr const char* kFailedToLoad = "Failed to load Image";
+constexpr const char* kTooManyColours = "Image contains more then 256 colours.\n";
+constexpr const char* kInternalError = "Internal application error.";
+constexpr const char* kNoMemory = "Insufficient memory to perform operation.";
+
+struct Arguments {
+  const char* input = nullptr;
+  const char* output = nullptr;
+  int frameWidth = kDefaultFrameWidth;
+  int frameHeight = kDefaultFrameHeight;
+};
+
+void PrintUsage() {
+  std::fprintf(stderr, "usage: bmprender IN.bmp OUT.png [--frame WxH]  (W and H from 1 to %d)\n",
+               kMaxFrameSide);
+}
+
+// One side of a frame size: decimal digits only, 1 to kMaxFrameSide.
+std::optional<int> ParseSide(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxFrameSide) return std::nullopt;
+  return value;
+}
+
+bool ParseFrame(const char* text, int& width, int& height) {
+  const std::string s(text);
+  const std::size_t cross = s.find('x');
+  if (cross == std::string::npos) return false;
+  const auto w = ParseSide(s.substr(0, cross));
+  const auto h = ParseSide(s.substr(cross + 1));
+  if (!w || !h) return false;
+  width = *w;
+  height = *h;
+  return true;
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+  Arguments args;
+  std::vector<const char*> positional;
+  bool frameSeen = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frame") == 0) {
+      if (frameSeen || i + 1 >= argc) return std::nullopt;
+      if (!ParseFrame(argv[++i], args.frameWidth, args.frameHeight)) return std::nullopt;
+      frameSeen = true;
+    } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+      return std::nullopt;
+    } else {
+      positional.push_back(argv[i]);
+    }
+  }
+  if (positional.size() != 2 || positional[0][0] == '\0' || positional[1][0] == '\0') return std::nullopt;
+  args.input = positional[0];
+  args.output = positional[1];
+  return args;
+}
+
+// What one run ends with: the frame is written only on success.
+enum class Outcome { drawn, failed };
+
+// Where the preview frame would place the picture: at its own size and centred
+// when it fits, otherwise stretched over the whole frame. The height is taken
+// by its size, so that a top-down picture (negative height) is centred by its
+// real height instead of being pushed below the frame's middle.
+void PlaceAndDraw(CDIB& dib, CDC& dc, int cx, int cy) {
+  const long long w = dib.GetWidth();
+  long long h = dib.GetHeight();
+  if (h < 0) h = -h;
+  if (w > cx || h > cy) {
+    dib.Draw(&dc, 0, 0, cx, cy);
+  } else {
+    const int x = static_cast<int>((cx - w) / 2);
+    const int y = static_cast<int>((cy - h) / 2);
+    dib.Draw(&dc, x, y, cx, cy);
+  }
+}
+
+Outcome Render(const Arguments& args) {
+  CFile file;
+  if (!file.Open(args.input, CFile::modeRead | CFile::shareDenyNone)) {
+    std::printf("%s\n", kFailedToLoad);
+    return Outcome::failed;
+  }
+  auto dib = std::make_unique<CDIB>();
+  if (!dib->Load(&file)) {
+    file.Close();
+    std::printf("%s\n", kFailedToLoad);
+    return Outcome::failed;
+  }
+  auto palette = std::make_unique<CDIBPalette>();
+  if (!palette->Create(dib.get())) {
+    std::fputs(kTooManyColours, stdout);
+    file.Close();
+    std::printf("%s\n", kFailedToLoad);
+    return Outcome::failed;
+  }
+  file.Close();
+
+  const int cx = args.frameWidth;
+  const int cy = args.frameHeight;
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), 0);
+  const PixelSurface surface{frame.data(), cx, cy, cx};
+  HDC hdc = CreateSurfaceDC(surface);
+  if (!hdc) throw std::bad_alloc();
+  {
+    CDC dc(hdc);
+    dc.SelectPalette(palette.get(), TRUE);
+    dc.RealizePalette();
+    PlaceAndDraw(*dib, dc, cx, cy);
+  }
+  DeleteDC(hdc);
+
+  const std::string error = WritePngRgb(args.output, frame.data(), cx, cy, cx);
+  if (!error.empty()) {
+    std::fprintf(stderr, "bmprender: %s\n", error.c_str());
+    return Outcome::failed;
+  }
+  return Outcome::drawn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto args = ParseArguments(argc, argv);
+  if (!args) {
+    PrintUsage();
+    return kExitUsage;
+  }
+  // The framework's handling of errors that escape a handler: a file error is
+  // an internal error to the user, running out of memory has its own text.
+  try {
+    return Render(*args) == Outcome::drawn ? kExitOk : kExitFailed;
+  } catch (CMemoryException* e) {
+    e->Delete();
+    std::printf("%s\n", kNoMemory);
+  } catch (CException* e) {
+    e->Delete();
+    std::printf("%s\n", kInternalError);
+  } catch (const std::bad_alloc&) {
+    std::printf("%s\n", kNoMemory);
+  }
+  return kExitFailed;
+}
