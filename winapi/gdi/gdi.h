@@ -29,10 +29,15 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 // Copies the source rectangle of a DIB (header and colour table in `info`,
 // pixel bytes in `bits`) into the destination rectangle of `dc`, scaling each
 // axis by its own factor. A negative destination or source extent mirrors
-// that axis. Source coordinates count from the picture's top-left corner.
+// that axis. The source x counts from the picture's left edge; the source y
+// counts from the picture's bottom row for a bottom-up DIB (positive
+// biHeight) and from its top row for a top-down DIB (negative biHeight), so
+// (0, 0, width, |biHeight|) is always the whole picture. Either way the
+// picture is shown upright.
 // `cbBits` is the size of the pixel buffer: nothing past it is read, since a
 // DIB's header can claim more rows than its buffer holds.
-// Returns the number of scan lines drawn, 0 when nothing was drawn.
+// Returns the number of source scan lines drawn (the source rectangle's
+// height clipped to the picture), 0 when nothing was drawn.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop, std::size_t cbBits);
