@@ -39,9 +39,18 @@ std::string HostToDrivePath(std::string_view hostPath);
 // "." and ".." folded, separators made "\". Empty for a drive that is not configured.
 std::string GetFullDrivePath(std::string_view drivePath);
 
-// True for host names that can be Windows names: valid UTF-8, none of
-// \ / : * ? " < > | and no control characters.
+// True for host names that can be Windows names: valid UTF-8 (no overlong
+// forms, no surrogates), none of \ / : * ? " < > | and no control characters.
 bool IsWindowsName(std::string_view hostName);
+
+// The entry of the host folder `hostDir` that the Windows name `name` refers
+// to: `name` itself when it exists, else the first entry in byte order that
+// equals it without regard to case.
+struct HostNameMatch {
+  std::string name;  // empty when nothing matches
+  int error = 0;     // errno when the folder cannot be searched
+};
+HostNameMatch FindHostName(const std::string& hostDir, std::string_view name);
 
 // Current drive and directory. Setting them moves the process's real working
 // directory along, so a bare name opens where the user expects.

@@ -11,15 +11,25 @@
 // The Windows directory: $XDG_CONFIG_HOME/pixdeck (default ~/.config/pixdeck),
 // where the system profile WIN.INI and programs' settings files live.
 std::string GetWindowsDirectoryPath();
+// Copies the Windows directory as a drive path (the host path when no drive
+// covers it); returns its length, or the size needed when `size` is too small.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+// The host path of the system profile, WIN.INI in the Windows directory.
+std::string GetSystemProfilePath();
 
 // A bare file name is taken in the Windows directory; a name with a directory
-// is a drive path (or a host path starting with "/").
+// is a drive path (or a host path starting with "/"); a null name is WIN.INI.
+// Values are read with the blanks around them trimmed, as section and key
+// names are. A read copies at most size - 1 bytes, never half a character,
+// and returns the count copied.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
 // A null value deletes the key; a null key deletes the section. Creates the
-// Windows directory and the file when needed.
+// Windows directory and the file when needed. Refuses (FALSE) a line break in
+// any of the texts, a key that would read as another line's kind ("=" in it,
+// or a leading "[" or ";") and a "]" in a section name: written as they are
+// they would read back as other keys or sections than the ones written.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
 // The system profile, WIN.INI in the Windows directory.

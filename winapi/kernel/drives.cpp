@@ -1,0 +1,399 @@
+#include "winapi/kernel/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "winapi/kernel/ini.h"
+#include "winapi/kernel/profile.h"
+
+// The drive table and the current directories live for the process and are
+// used from the user-interface thread only, like every service of this system.
+namespace {
+
+struct Drive {
+  char letter = 'C';
+  std::string root;                  // host folder, absolute, without a trailing "/" (except "/")
+  std::string realRoot;              // the same with links resolved, when it differs
+  std::vector<std::string> current;  // current directory below the root, in the host's spelling
+};
+
+struct DriveTable {
+  bool initialized = false;
+  std::vector<Drive> drives;  // sorted by letter
+  char currentDrive = 'C';
+};
+
+DriveTable& Table() {
+  static DriveTable table;
+  return table;
+}
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+Drive* FindDrive(char letter) {
+  letter = UpperLetter(letter);
+  for (Drive& d : Table().drives)
+    if (d.letter == letter) return &d;
+  return nullptr;
+}
+
+std::vector<std::string> SplitHost(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view part = path.substr(pos, slash - pos);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    pos = slash + 1;
+  }
+  return parts;
+}
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string s = dir;
+  if (s.empty() || s.back() != '/') s += '/';
+  s += name;
+  return s;
+}
+
+std::string DrivePathOf(char letter, const std::vector<std::string>& parts) {
+  std::string s(1, letter);
+  s += ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+// A drive root from the profile: an absolute host path. Paths that climb
+// with ".." are refused rather than guessed at, as are relative ones, whose
+// meaning would change with the working directory.
+std::optional<std::string> DriveRootFromProfile(std::string_view value) {
+  if (value.empty() || value.front() != '/') return std::nullopt;
+  std::string root;
+  for (const std::string& part : SplitHost(value)) {
+    if (part == "..") return std::nullopt;
+    root += '/';
+    root += part;
+  }
+  return root.empty() ? std::string("/") : root;
+}
+
+struct Located {
+  char letter = 0;
+  std::vector<std::string> parts;
+};
+
+// The drive and the folders below its root that name `hostPath`, by the
+// drive whose root is the longest prefix of it.
+std::optional<Located> LocateHostPath(std::string_view hostPath) {
+  if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
+  std::vector<std::string> parts;
+  for (std::string& part : SplitHost(hostPath)) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(std::move(part));
+    }
+  }
+  const Drive* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const Drive& d : Table().drives) {
+    for (const std::string* root : {&d.root, &d.realRoot}) {
+      if (root->empty()) continue;
+      std::vector<std::string> rootParts = SplitHost(*root);
+      if (rootParts.size() > parts.size() || !std::equal(rootParts.begin(), rootParts.end(), parts.begin())) continue;
+      if (best == nullptr || rootParts.size() > bestLength) {
+        best = &d;
+        bestLength = rootParts.size();
+      }
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  Located located{best->letter, std::vector<std::string>(parts.begin() + static_cast<long>(bestLength), parts.end())};
+  // A host folder whose name no drive path can spell has no drive path.
+  for (const std::string& part : located.parts)
+    if (!IsWindowsName(part)) return std::nullopt;
+  return located;
+}
+
+void EnsureDrives() {
+  if (!Table().initialized) InitDrives();
+}
+
+// A drive path resolved without touching the host: drive, current directory
+// and "." and ".." folded. ".." stops at the drive's root.
+struct Lexical {
+  Drive* drive = nullptr;
+  std::vector<std::string> parts;
+  int error = 0;
+};
+
+Lexical ResolveLexically(std::string_view path) {
+  Lexical result;
+  if (path.empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  char letter = Table().currentDrive;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!IsLetter(path[0])) {
+      result.error = EINVAL;
+      return result;
+    }
+    letter = path[0];
+    path.remove_prefix(2);
+  }
+  result.drive = FindDrive(letter);
+  if (result.drive == nullptr) {
+    result.error = ENOENT;
+    return result;
+  }
+  if (path.empty() || !IsSeparator(path.front())) result.parts = result.drive->current;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!result.parts.empty()) result.parts.pop_back();
+      continue;
+    }
+    if (!IsWindowsName(part)) {
+      result.error = EINVAL;
+      result.drive = nullptr;
+      return result;
+    }
+    result.parts.emplace_back(part);
+  }
+  return result;
+}
+
+// A lexically resolved path matched against the host, component by
+// component. `parts` comes back in the host's spelling.
+int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string& hostPath) {
+  hostPath = drive.root;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    HostNameMatch match = FindHostName(hostPath, parts[i]);
+    if (match.error != 0) return match.error;
+    if (match.name.empty()) {
+      if (!last) return ENOENT;
+      hostPath = JoinHost(hostPath, parts[i]);  // a new file keeps the name it was given
+      return 0;
+    }
+    parts[i] = match.name;
+    hostPath = JoinHost(hostPath, match.name);
+    if (!last) {
+      struct stat st {};
+      if (::stat(hostPath.c_str(), &st) != 0) return errno;
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+  }
+  return 0;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+void InitDrives() {
+  DriveTable& table = Table();
+  table.initialized = true;
+  table.drives.clear();
+  table.drives.push_back(Drive{'C', "/", "", {}});
+
+  std::string profile = GetSystemProfilePath();
+  pixdeck::ini::FileText text = pixdeck::ini::ReadWholeFile(profile);
+  // Entries that name no single letter or no absolute folder are passed over;
+  // the first entry of a letter counts, as a lookup of that key would find it.
+  // A folder that does not exist still makes a drive: its listing fails.
+  bool rootFromProfile = false;
+  for (const auto& [key, value] : pixdeck::ini::SectionEntries(text.text, "Drives")) {
+    if (key.size() != 1 || !IsLetter(key[0])) continue;
+    std::optional<std::string> root = DriveRootFromProfile(value);
+    if (!root) continue;
+    char letter = UpperLetter(key[0]);
+    if (letter == 'C') {
+      if (!rootFromProfile) table.drives.front().root = *root;
+      rootFromProfile = true;
+    } else if (FindDrive(letter) == nullptr) {
+      table.drives.push_back(Drive{letter, *root, "", {}});
+    }
+  }
+  std::sort(table.drives.begin(), table.drives.end(),
+            [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+  for (Drive& d : table.drives) {
+    d.realRoot.clear();
+    char resolved[PATH_MAX];
+    if (::realpath(d.root.c_str(), resolved) != nullptr && d.root != resolved) d.realRoot = resolved;
+  }
+
+  // A working directory that no drive covers leaves the process where it is
+  // (a bare name still opens there) while the drives show C:'s root, until
+  // the first change of directory moves the process along.
+  table.currentDrive = 'C';
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return;
+  if (std::optional<Located> located = LocateHostPath(cwd)) {
+    table.currentDrive = located->letter;
+    FindDrive(located->letter)->current = std::move(located->parts);
+  }
+}
+
+std::vector<char> GetDriveLetters() {
+  EnsureDrives();
+  std::vector<char> letters;
+  for (const Drive& d : Table().drives) letters.push_back(d.letter);
+  return letters;
+}
+
+std::string GetDriveRoot(char letter) {
+  EnsureDrives();
+  const Drive* d = FindDrive(letter);
+  return d == nullptr ? std::string() : d->root;
+}
+
+HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
+  HostNameMatch result;
+  std::string exact = JoinHost(hostDir, name);
+  struct stat st {};
+  if (::lstat(exact.c_str(), &st) == 0) {
+    result.name = name;
+    return result;
+  }
+  DIR* dir = ::opendir(hostDir.c_str());
+  if (dir == nullptr) {
+    result.error = errno;
+    return result;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (!pixdeck::ini::EqualNoCase(candidate, name)) continue;
+    if (result.name.empty() || candidate < std::string_view(result.name)) result.name = candidate;
+  }
+  ::closedir(dir);
+  return result;
+}
+
+HostPathResult DriveToHostPath(std::string_view drivePath) {
+  EnsureDrives();
+  HostPathResult result;
+  Lexical lexical = ResolveLexically(drivePath);
+  if (lexical.error != 0) {
+    result.error = lexical.error;
+    return result;
+  }
+  std::string hostPath;
+  if (int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath)) {
+    result.error = error;
+    return result;
+  }
+  result.hostPath = std::move(hostPath);
+  return result;
+}
+
+std::string HostToDrivePath(std::string_view hostPath) {
+  EnsureDrives();
+  std::optional<Located> located = LocateHostPath(hostPath);
+  return located ? DrivePathOf(located->letter, located->parts) : std::string();
+}
+
+std::string GetFullDrivePath(std::string_view drivePath) {
+  EnsureDrives();
+  Lexical lexical = ResolveLexically(drivePath);
+  if (lexical.error != 0) return std::string();
+  return DrivePathOf(lexical.drive->letter, lexical.parts);
+}
+
+bool IsWindowsName(std::string_view name) {
+  if (name.empty()) return false;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    char32_t code;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      code = c & 0x07;
+    } else {
+      return false;  // a stray continuation byte, an overlong lead (C0, C1) or beyond U+10FFFF
+    }
+    if (i + length > name.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(name[i + k]);
+      if (!IsContinuation(next)) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))) return false;
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  EnsureDrives();
+  if (path == nullptr) return FALSE;
+  Lexical lexical = ResolveLexically(path);
+  if (lexical.error != 0) {
+    errno = lexical.error;
+    return FALSE;
+  }
+  std::string hostPath;
+  if (int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath)) {
+    errno = error;
+    return FALSE;
+  }
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return FALSE;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return FALSE;
+  }
+  if (::chdir(hostPath.c_str()) != 0) return FALSE;
+  lexical.drive->current = std::move(lexical.parts);
+  Table().currentDrive = lexical.drive->letter;
+  return TRUE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  EnsureDrives();
+  std::string path = GetDriveCurrentDirectory(Table().currentDrive);
+  DWORD needed = static_cast<DWORD>(path.size() + 1);
+  if (buffer == nullptr || size < needed) return needed;
+  std::memcpy(buffer, path.c_str(), needed);
+  return needed - 1;
+}
+
+std::string GetDriveCurrentDirectory(char letter) {
+  EnsureDrives();
+  const Drive* d = FindDrive(letter);
+  return d == nullptr ? std::string() : DrivePathOf(d->letter, d->current);
+}

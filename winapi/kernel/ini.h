@@ -1,0 +1,45 @@
+// The INI text itself, below the profile calls: finding values and editing
+// one key or section while every other byte of the file stays as it was.
+// Internal to winapi/kernel.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pixdeck::ini {
+
+// ASCII letters folded to lower case, every other byte as it stands: names
+// in UTF-8 then compare without regard to case as the platform does.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// The value of `key` in the first section named `section`, blanks around it
+// trimmed; nothing when the section or the key is absent.
+std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key);
+
+// Every key line of the first section named `section`, in file order, as
+// (key, value) with blanks trimmed.
+std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view text, std::string_view section);
+
+// The text after one change: `key` set to `value`, `key` deleted when
+// `value` is null, the section deleted when `key` is null. Lines the change
+// does not concern keep their bytes, their order and their line endings.
+std::string Edit(std::string_view text, std::string_view section, const char* key, const char* value);
+
+// Why a file could not be read or written, as an errno value (0: success).
+struct FileText {
+  std::string text;
+  int error = 0;  // ENOENT for a file that does not exist
+};
+FileText ReadWholeFile(const std::string& hostPath);
+
+// Applies `Edit` to the file under an exclusive lock held from the read to
+// the rename (a lock file NAME.lock beside it, since the rename gives the
+// profile a new inode), writing a temporary file in the same folder, flushed
+// to disk and renamed over the old one, so a reader never sees a torn file.
+// Returns 0 or the errno of the step that failed.
+int EditFile(const std::string& hostPath, std::string_view section, const char* key, const char* value);
+
+}  // namespace pixdeck::ini

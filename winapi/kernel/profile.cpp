@@ -1,0 +1,199 @@
+#include "winapi/kernel/profile.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "winapi/kernel/drives.h"
+#include "winapi/kernel/ini.h"
+
+namespace {
+
+constexpr const char* kSystemProfile = "WIN.INI";
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+struct ProfileFile {
+  std::string hostPath;
+  bool inWindowsDirectory = false;
+  int error = 0;
+};
+
+ProfileFile LocateProfile(LPCSTR fileName) {
+  ProfileFile file;
+  std::string_view name = fileName == nullptr ? kSystemProfile : fileName;
+  if (name.empty()) {
+    file.error = ENOENT;
+  } else if (name.front() == '/') {
+    file.hostPath = name;
+  } else if (name.find_first_of("\\/:") != std::string_view::npos) {
+    HostPathResult mapped = DriveToHostPath(name);
+    file.hostPath = std::move(mapped.hostPath);
+    file.error = mapped.error;
+  } else if (!IsWindowsName(name) || name == "." || name == "..") {
+    file.error = EINVAL;
+  } else {
+    // The Windows directory's names match without regard to case like any
+    // other folder's, so a hand-made "win.ini" is the system profile too.
+    std::string dir = GetWindowsDirectoryPath();
+    HostNameMatch match = FindHostName(dir, name);
+    file.hostPath = dir + "/" + (match.name.empty() ? std::string(name) : match.name);
+    file.inWindowsDirectory = true;
+  }
+  return file;
+}
+
+// The stored value, or nothing when the file, the section or the key is absent.
+std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName) {
+  ProfileFile file = LocateProfile(fileName);
+  if (file.error != 0) return std::nullopt;
+  pixdeck::ini::FileText text = pixdeck::ini::ReadWholeFile(file.hostPath);
+  if (text.error != 0) return std::nullopt;
+  return pixdeck::ini::FindValue(text.text, TrimBlanks(section), TrimBlanks(key));
+}
+
+// Copies at most size - 1 bytes and a terminator; a cut backs off to the
+// start of the character it would split.
+DWORD CopyCut(std::string_view text, LPSTR buffer, DWORD size) {
+  std::size_t n = text.size();
+  if (n > size - 1) {
+    n = size - 1;
+    for (int k = 0; k < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++k) --n;
+  }
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+int MakeDirectories(const std::string& path) {
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    std::string prefix = path.substr(0, pos);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+std::string GetWindowsDirectoryPath() {
+  // Read every time: a test points XDG_CONFIG_HOME elsewhere between calls.
+  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/pixdeck";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* pw = ::getpwuid(::getuid());
+    home = pw != nullptr ? pw->pw_dir : "";
+  }
+  std::string base = home;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/.config/pixdeck";
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+  std::string host = GetWindowsDirectoryPath();
+  std::string path = HostToDrivePath(host);
+  if (path.empty()) path = host;
+  UINT needed = static_cast<UINT>(path.size() + 1);
+  if (buffer == nullptr || size < needed) return needed;
+  std::memcpy(buffer, path.c_str(), needed);
+  return needed - 1;
+}
+
+std::string GetSystemProfilePath() { return LocateProfile(kSystemProfile).hostPath; }
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName) {
+  if (buffer == nullptr || size == 0) return 0;
+  // Listing the names of sections or keys is a service nobody here asks for.
+  if (section == nullptr || key == nullptr) {
+    buffer[0] = '\0';
+    if (size > 1) buffer[1] = '\0';
+    return 0;
+  }
+  std::optional<std::string> value = ReadValue(section, key, fileName);
+  if (value) return CopyCut(*value, buffer, size);
+  return CopyCut(defaultValue == nullptr ? "" : defaultValue, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
+  if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
+  std::optional<std::string> value = ReadValue(section, key, fileName);
+  if (!value) return static_cast<UINT>(defaultValue);
+  std::string_view s = *value;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() < '0' || s.front() > '9') return static_cast<UINT>(defaultValue);
+  // Too many digits stop at the limit instead of wrapping round to some other number.
+  long long n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+    if (n > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) n = -n;
+  if (n > INT_MAX) n = INT_MAX;
+  if (n < INT_MIN) n = INT_MIN;
+  return static_cast<UINT>(static_cast<int>(n));
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;  // a flush: nothing is held back
+  std::string sectionName(TrimBlanks(section));
+  std::string keyName = key == nullptr ? std::string() : std::string(TrimBlanks(key));
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string::npos) return FALSE;
+  if (key != nullptr && (HasLineBreak(keyName) || keyName.find('=') != std::string::npos ||
+                         (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))))
+    return FALSE;
+  if (value != nullptr && HasLineBreak(value)) return FALSE;
+
+  ProfileFile file = LocateProfile(fileName);
+  if (file.error != 0) {
+    errno = file.error;
+    return FALSE;
+  }
+  if (file.inWindowsDirectory) {
+    if (int error = MakeDirectories(GetWindowsDirectoryPath())) {
+      errno = error;
+      return FALSE;
+    }
+  }
+  int error = pixdeck::ini::EditFile(file.hostPath, sectionName, key == nullptr ? nullptr : keyName.c_str(), value);
+  if (error != 0) {
+    errno = error;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
+  return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, kSystemProfile);
+}
+
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, int defaultValue) {
+  return GetPrivateProfileIntA(section, key, defaultValue, kSystemProfile);
+}
+
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+  return WritePrivateProfileStringA(section, key, value, kSystemProfile);
+}
