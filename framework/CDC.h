@@ -1,6 +1,6 @@
-// The framework's device-context wrapper. It does not own its handle unless
-// it was made with Attach for the purpose; window device contexts are
-// released by the window that gave them.
+// The framework's device-context wrapper. It never deletes its handle: a
+// window device context is released by the window that gave it, a surface
+// device context by whoever made it.
 #pragma once
 
 #include "framework/CObject.h"

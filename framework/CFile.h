@@ -36,7 +36,9 @@ class CFile : public CObject {
 
   // Current position from the beginning of the file.
   virtual DWORD GetPosition() const;
-  // Moves to a position; returns the new position from the beginning.
+  // Moves to a position; returns the new position from the beginning. An
+  // offset from `begin` is taken as an unsigned 32-bit position, the range
+  // that GetPosition answers.
   virtual LONG Seek(LONG offset, UINT from);
   // Reads up to `count` bytes; returns how many arrived (fewer at the end of
   // the file, 0 for a request of 0). An input error raises CFileException.

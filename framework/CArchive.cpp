@@ -1,0 +1,3 @@
+#include "framework/CArchive.h"
+
+CArchive::CArchive(CFile* file, UINT mode) : m_pFile(file), m_nMode(mode) {}

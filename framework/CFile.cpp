@@ -1,0 +1,167 @@
+#include "framework/CFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "framework/CFileException.h"
+
+IMPLEMENT_DYNAMIC(CFile, CObject)
+
+namespace {
+
+// The one place where a name given to Open becomes the host path that is
+// opened. Names are host paths, or relative to the working directory.
+std::string HostPathFor(const char* fileName) { return fileName; }
+
+int HostOpenFlags(UINT openFlags) {
+  int flags = O_CLOEXEC;
+  switch (openFlags & 0x3) {
+    case CFile::modeWrite:
+      flags |= O_WRONLY;
+      break;
+    case CFile::modeReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
+  }
+  if (openFlags & CFile::modeCreate) {
+    flags |= O_CREAT;
+    if (!(openFlags & CFile::modeNoTruncate)) flags |= O_TRUNC;
+  }
+  return flags;
+}
+
+void FillError(CFileException* error, int osError, const char* fileName) {
+  if (error == nullptr) return;
+  error->m_cause = CFileException::OsErrorToException(osError);
+  error->m_lOsError = osError;
+  error->m_strFileName = fileName;
+}
+
+[[noreturn]] void ThrowOsError(int osError, const CString& fileName) {
+  AfxThrowFileException(CFileException::OsErrorToException(osError), osError, fileName);
+}
+
+}  // namespace
+
+CFile::CFile() : m_hFile(-1) {}
+
+CFile::~CFile() {
+  if (m_hFile != -1) ::close(m_hFile);
+}
+
+BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
+  if (m_hFile != -1) {
+    ::close(m_hFile);
+    m_hFile = -1;
+  }
+  if (fileName == nullptr || *fileName == '\0') {
+    FillError(error, ENOENT, fileName);
+    return FALSE;
+  }
+  const std::string path = HostPathFor(fileName);
+  // Opened without blocking, so that a named pipe without a writer cannot
+  // hang the program in open(); reads block normally afterwards.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), HostOpenFlags(openFlags) | O_NONBLOCK, 0666);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) {
+    FillError(error, errno, fileName);
+    return FALSE;
+  }
+  // A directory opens for reading on this system; refuse it here, where the
+  // caller expects an open failure, not on the first read.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int osError = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    FillError(error, osError, fileName);
+    return FALSE;
+  }
+  const int statusFlags = ::fcntl(fd, F_GETFL);
+  if (statusFlags != -1) ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+  m_hFile = fd;
+  m_strFileName = fileName;
+  return TRUE;
+}
+
+void CFile::Close() {
+  if (m_hFile == -1) return;
+  const int fd = m_hFile;
+  m_hFile = -1;
+  if (::close(fd) != 0) ThrowOsError(errno, m_strFileName);
+}
+
+DWORD CFile::GetPosition() const {
+  const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+  if (pos == -1) ThrowOsError(errno, m_strFileName);
+  return static_cast<DWORD>(pos);
+}
+
+LONG CFile::Seek(LONG offset, UINT from) {
+  off_t target;
+  int whence;
+  switch (from) {
+    case begin:
+      // A position from the beginning is an unsigned 32-bit offset, the same
+      // range that GetPosition answers, so any position it gave can be sought.
+      target = static_cast<off_t>(static_cast<DWORD>(offset));
+      whence = SEEK_SET;
+      break;
+    case current:
+      target = offset;
+      whence = SEEK_CUR;
+      break;
+    case end:
+      target = offset;
+      whence = SEEK_END;
+      break;
+    default:
+      AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+  }
+  const off_t pos = ::lseek(m_hFile, target, whence);
+  if (pos == -1) {
+    const int osError = errno;
+    AfxThrowFileException(osError == EINVAL ? CFileException::badSeek : CFileException::OsErrorToException(osError),
+                          osError, m_strFileName);
+  }
+  return static_cast<LONG>(pos);
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (count == 0) return 0;
+  auto* out = static_cast<char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(m_hFile, out + done, count - done);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError(errno, m_strFileName);
+    }
+    done += static_cast<UINT>(got);
+  }
+  return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  const auto* in = static_cast<const char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(m_hFile, in + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError(errno, m_strFileName);
+    }
+    // A write that makes no progress would loop for ever; the disk is full.
+    if (put == 0) ThrowOsError(ENOSPC, m_strFileName);
+    done += static_cast<UINT>(put);
+  }
+}

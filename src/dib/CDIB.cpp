@@ -1,0 +1,203 @@
+#include "dib/CDIB.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "framework/CDC.h"
+#include "framework/CFile.h"
+#include "winapi/gdi/gdi.h"
+
+IMPLEMENT_SERIAL(CDIB, CObject, 0)
+
+namespace {
+
+constexpr WORD kBitmapType = 0x4D42;  // "BM"
+constexpr DWORD kWindowsHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
+constexpr int kMaxColors = 256;
+constexpr std::size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
+
+RGBQUAD* ColorTable(BYTE* block) { return reinterpret_cast<RGBQUAD*>(block + sizeof(BITMAPINFOHEADER)); }
+
+// Blocks allocated without throwing: running out of memory is a 0 result.
+std::unique_ptr<BYTE[]> AllocateInfoBlock() {
+  // Zeroed, so that the colour-table room past the entries read holds no
+  // undefined bytes.
+  return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]());
+}
+
+std::unique_ptr<BYTE[]> AllocateBits(std::size_t size) {
+  return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[size]);
+}
+
+}  // namespace
+
+int DIBNumColors(const BITMAPINFOHEADER* header) {
+  if (header == nullptr) return 0;
+  if (header->biClrUsed != 0) {
+    return header->biClrUsed > static_cast<DWORD>(kMaxColors) ? kMaxColors : static_cast<int>(header->biClrUsed);
+  }
+  switch (header->biBitCount) {
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
+CDIB::CDIB() { Create(16, 16); }
+
+CDIB::~CDIB() { Release(); }
+
+void CDIB::Release() {
+  delete[] reinterpret_cast<BYTE*>(m_pInfo);
+  delete[] m_pBits;
+  m_pInfo = nullptr;
+  m_pBits = nullptr;
+  m_nBitsSize = 0;
+}
+
+void CDIB::Serialize(CArchive&) {}
+
+BOOL CDIB::Create(int width, int height) {
+  Release();
+
+  auto info = AllocateInfoBlock();
+  if (!info) return 0;
+
+  // Counted in 64 bits: a size that does not fit in memory's range cannot be
+  // allocated, the same outcome as memory running out.
+  const std::int64_t rowLength = (static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
+  const std::int64_t size = rowLength * height;
+  if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max()) return 0;
+  auto bits = AllocateBits(static_cast<std::size_t>(size));
+  if (!bits) return 0;
+
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.get());
+  header->biSize = kWindowsHeaderSize;
+  header->biWidth = width;
+  header->biHeight = height;
+  header->biPlanes = 1;
+  header->biBitCount = 8;
+  header->biCompression = BI_RGB;
+  header->biSizeImage = 0;
+  header->biXPelsPerMeter = 0;
+  header->biYPelsPerMeter = 0;
+  header->biClrUsed = 0;
+  header->biClrImportant = 0;
+
+  RGBQUAD* table = ColorTable(info.get());
+  for (int i = 0; i < kMaxColors; ++i) {
+    const auto level = static_cast<BYTE>(i);
+    table[i] = RGBQUAD{level, level, level, 0};
+  }
+  std::memset(bits.get(), 0, static_cast<std::size_t>(size));
+
+  m_pInfo = reinterpret_cast<BITMAPINFO*>(info.release());
+  m_pBits = bits.release();
+  m_nBitsSize = static_cast<std::size_t>(size);
+  return 1;
+}
+
+BOOL CDIB::Load(CFile* file) {
+  if (file == nullptr) return 0;
+  // Every offset counts from where the bitmap starts in the file.
+  const std::uint64_t start = file->GetPosition();
+
+  BITMAPFILEHEADER fileHeader;
+  if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return 0;
+  if (fileHeader.bfType != kBitmapType) return 0;
+
+  // Read at the Windows header's length before the kind is known.
+  BITMAPINFOHEADER header;
+  if (file->Read(&header, sizeof header) != sizeof header) return 0;
+
+  bool core = false;
+  if (header.biSize == kCoreHeaderSize) {
+    core = true;
+    file->Seek(static_cast<LONG>(start + kFileHeaderSize), CFile::begin);
+    BITMAPCOREHEADER coreHeader;
+    if (file->Read(&coreHeader, sizeof coreHeader) != sizeof coreHeader) return 0;
+    header = BITMAPINFOHEADER{};
+    header.biSize = kWindowsHeaderSize;
+    header.biWidth = coreHeader.bcWidth;
+    header.biHeight = coreHeader.bcHeight;
+    header.biPlanes = coreHeader.bcPlanes;
+    header.biBitCount = coreHeader.bcBitCount;
+  } else if (header.biSize != kWindowsHeaderSize) {
+    return 0;
+  }
+
+  const int numColors = DIBNumColors(&header);
+  const DWORD bitsSize = fileHeader.bfSize - fileHeader.bfOffBits;
+
+  auto info = AllocateInfoBlock();
+  if (!info) return 0;
+  std::memcpy(info.get(), &header, sizeof header);
+
+  RGBQUAD* table = ColorTable(info.get());
+  if (!core) {
+    const UINT tableSize = static_cast<UINT>(numColors) * sizeof(RGBQUAD);
+    if (file->Read(table, tableSize) != tableSize) return 0;
+  } else {
+    for (int i = 0; i < numColors; ++i) {
+      RGBTRIPLE triple;
+      if (file->Read(&triple, sizeof triple) != sizeof triple) return 0;
+      table[i] = RGBQUAD{triple.rgbtBlue, triple.rgbtGreen, triple.rgbtRed, 0};
+    }
+  }
+
+  // With bfSize below bfOffBits the difference wraps to a size that a 64-bit
+  // system may well grant; such a file has no pixel data at all.
+  if (fileHeader.bfSize < fileHeader.bfOffBits) return 0;
+  auto bits = AllocateBits(bitsSize);
+  if (!bits) return 0;
+
+  // A position past what 32 bits can name cannot be sought; counting it in
+  // 32 bits would wrap and read some other part of the file as pixels.
+  const std::uint64_t bitsPosition = start + fileHeader.bfOffBits;
+  if (bitsPosition > std::numeric_limits<DWORD>::max()) return 0;
+  file->Seek(static_cast<LONG>(static_cast<DWORD>(bitsPosition)), CFile::begin);
+  if (file->Read(bits.get(), bitsSize) != bitsSize) return 0;
+
+  Release();
+  m_pInfo = reinterpret_cast<BITMAPINFO*>(info.release());
+  m_pBits = bits.release();
+  m_nBitsSize = bitsSize;
+  return 1;
+}
+
+int CDIB::Draw(CDC* dc, int x, int y, int width, int height) {
+  if (m_pInfo == nullptr || m_pBits == nullptr) return 0;
+  const std::int64_t imageWidth = m_pInfo->bmiHeader.biWidth;
+  // A top-down image (negative height) is as tall as the size of its height.
+  // No buffer holds 2^31 rows, so the one height beyond int's range can
+  // stand at the largest int without changing what is drawn.
+  std::int64_t imageHeight = m_pInfo->bmiHeader.biHeight;
+  if (imageHeight < 0) imageHeight = -imageHeight;
+  if (imageHeight > std::numeric_limits<int>::max()) imageHeight = std::numeric_limits<int>::max();
+  const int w = static_cast<int>(imageWidth);
+  const int h = static_cast<int>(imageHeight);
+
+  int destWidth = width;
+  int destHeight = height;
+  if (width >= imageWidth && height >= imageHeight) {
+    destWidth = w;
+    destHeight = h;
+  }
+  return ::StretchDIBits(dc != nullptr ? dc->GetSafeHdc() : nullptr, x, y, destWidth, destHeight, 0, 0, w, h,
+                         m_pBits, m_pInfo, DIB_RGB_COLORS, SRCCOPY, m_nBitsSize);
+}
+
+int CDIB::GetWidth() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biWidth : 0; }
+
+int CDIB::GetHeight() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biHeight : 0; }
+
+int CDIB::GetNumColors() const { return m_pInfo != nullptr ? DIBNumColors(&m_pInfo->bmiHeader) : 0; }

@@ -1,0 +1,56 @@
+// One device-independent bitmap in memory: a header block in the packed-DIB
+// layout (information header and room for 256 colour entries) and a pixel
+// buffer, both owned. Reads Windows and OS/2 1.x bitmap files.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/CObject.h"
+#include "winapi/types.h"
+
+class CDC;
+class CFile;
+
+// Colour-table entries that an information header calls for: biClrUsed when
+// non-zero, else 2, 16 or 256 for 1, 4 or 8 bits per pixel, else 0. Never more
+// than the 256 entries that a header block has room for.
+int DIBNumColors(const BITMAPINFOHEADER* header);
+
+class CDIB : public CObject {
+  DECLARE_SERIAL(CDIB)
+ public:
+  // Size of the header block, whatever the image's colour count.
+  static constexpr std::size_t kInfoBlockSize = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+
+  // A 16 x 16 blank image, or no image when memory ran out.
+  CDIB();
+  ~CDIB() override;
+
+  // A CDIB is never archived.
+  void Serialize(CArchive& ar) override;
+
+  // A blank 8-bit grey-scale image; 0 when memory ran out (then no image).
+  virtual BOOL Create(int width, int height);
+  // Reads the bitmap at the file's current position; 0 when refused (the
+  // previous image remains). The file's own errors pass through.
+  virtual BOOL Load(CFile* file);
+  // At its own size at (x, y) when the rectangle is large enough for it,
+  // otherwise stretched over the rectangle. Returns the scan lines drawn.
+  virtual int Draw(CDC* dc, int x, int y, int width, int height);
+  virtual int GetWidth() const;
+  virtual int GetHeight() const;
+
+  int GetNumColors() const;
+  // Bytes in the pixel buffer (0 while the object holds no image).
+  std::size_t GetBitsSize() const { return m_nBitsSize; }
+
+  BITMAPINFO* m_pInfo = nullptr;
+  BYTE* m_pBits = nullptr;
+
+ private:
+  void Release();
+
+  // The draw call cannot tell how long the buffer is; a header may claim
+  // more rows than the file gave.
+  std::size_t m_nBitsSize = 0;
+};
