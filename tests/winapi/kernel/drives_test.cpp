@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/winapi/kernel/temp_tree.h"
+#include "winapi/kernel/drives.h"
+
+namespace {
+
+std::string WorkingDirectory() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+}
+
+std::string CurrentDirectory() {
+  char buffer[256];
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  return n < sizeof buffer ? std::string(buffer, n) : "(too long)";
+}
+
+// Drives over a small tree of pictures:
+//   P: pics/            Holiday/{b.BMP, B.bmp, sea.bmp, Über.bmp, Deep/}, notes.txt
+//   N: pics/nested/     (a drive inside another: back-mapping takes the longer root)
+//   O: other/
+//   M: a folder that does not exist
+class DrivesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.MakeDir("pics/Holiday/Deep");
+    tree.MakeDir("pics/nested/sub");
+    tree.MakeDir("pics/picsX");
+    tree.MakeDir("other");
+    for (const char* name : {"b.BMP", "B.bmp", "sea.bmp", "Über.bmp"}) tree.WriteFile(std::string("pics/Holiday/") + name, "x");
+    tree.WriteFile("pics/notes.txt", "x");
+    tree.WriteFile("config/pixdeck/WIN.INI",
+                   "[Windows]\r\n"
+                   "load=\r\n"
+                   "[Drives]\r\n"
+                   "P=" + tree.Path("pics") + "/\r\n"
+                   "n = " + tree.Path("pics/nested") + "\r\n"
+                   "O=" + tree.Path("other") + "\r\n"
+                   "M=" + tree.Path("missing") + "\r\n"
+                   "P=" + tree.Path("other") + "\r\n"  // a second P: the first one counts
+                   "PP=/\r\n"
+                   "1=/\r\n"
+                   "Q=relative/folder\r\n"
+                   "R=\r\n"
+                   "S=" + tree.Path("pics/../other") + "\r\n");
+    ASSERT_EQ(::chdir(tree.Root().c_str()), 0);
+    InitDrives();
+  }
+  void TearDown() override {
+    // Leave the next test a drive table of its own profile, not of this tree.
+    ASSERT_EQ(::chdir("/"), 0);
+  }
+
+  TempTree tree;
+};
+
+TEST_F(DrivesTest, OnlyValidProfileEntriesBecomeDrives) {
+  EXPECT_EQ(GetDriveLetters(), (std::vector<char>{'C', 'M', 'N', 'O', 'P'}));
+  EXPECT_EQ(GetDriveRoot('C'), "/");
+  EXPECT_EQ(GetDriveRoot('p'), tree.Path("pics"));
+  EXPECT_EQ(GetDriveRoot('N'), tree.Path("pics/nested"));
+  EXPECT_EQ(GetDriveRoot('M'), tree.Path("missing"));
+  for (char letter : {'Q', 'R', 'S', 'Z'}) EXPECT_EQ(GetDriveRoot(letter), "") << letter;
+}
+
+struct MapCase {
+  const char* drivePath;
+  const char* host;  // below the tree, or nullptr when an error is expected
+  int error;
+};
+
+TEST_F(DrivesTest, DrivePathsMapToHostNames) {
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\Holiday"));
+  const MapCase cases[] = {
+      // exact names win; otherwise the first match in byte order ("B.bmp" < "b.BMP")
+      {"P:\\Holiday\\b.BMP", "pics/Holiday/b.BMP", 0},
+      {"P:\\Holiday\\B.bmp", "pics/Holiday/B.bmp", 0},
+      {"p:/HOLIDAY/b.bmp", "pics/Holiday/B.bmp", 0},
+      {"P:\\holiday\\SEA.BMP", "pics/Holiday/sea.bmp", 0},
+      {"P:\\HOLIDAY\\ÜBER.BMP", "pics/Holiday/Über.bmp", 0},
+      // relative, drive-relative and rooted forms
+      {"sea.bmp", "pics/Holiday/sea.bmp", 0},
+      {"deep", "pics/Holiday/Deep", 0},
+      {"Deep\\..\\SEA.bmp", "pics/Holiday/sea.bmp", 0},
+      {"P:sea.bmp", "pics/Holiday/sea.bmp", 0},
+      {"\\notes.txt", "pics/notes.txt", 0},
+      {".", "pics/Holiday", 0},
+      {"..", "pics", 0},
+      {"O:", "other", 0},
+      {"N:\\", "pics/nested", 0},
+      // ".." stops at the drive's root
+      {"P:\\..\\..\\notes.txt", "pics/notes.txt", 0},
+      {"..\\..\\..", "pics", 0},
+      // a new last name keeps its spelling; a drive over a missing folder still maps
+      {"P:\\Holiday\\New Picture.bmp", "pics/Holiday/New Picture.bmp", 0},
+      {"M:\\", "missing", 0},
+      // what cannot be mapped
+      {"P:\\Missing\\x.bmp", nullptr, ENOENT},
+      {"M:\\x.bmp", nullptr, ENOENT},
+      {"Q:\\x.bmp", nullptr, ENOENT},
+      {"", nullptr, ENOENT},
+      {"P:\\notes.txt\\x", nullptr, ENOTDIR},
+      {"P:\\a*b", nullptr, EINVAL},
+      {"a?b", nullptr, EINVAL},
+      {"a\"b", nullptr, EINVAL},
+      {"a<b", nullptr, EINVAL},
+      {"a>b", nullptr, EINVAL},
+      {"a|b", nullptr, EINVAL},
+      {"P:\\x:y", nullptr, EINVAL},
+      {"1:\\x", nullptr, EINVAL},
+      {"a\x01" "b", nullptr, EINVAL},
+      {"bad\xC3", nullptr, EINVAL},
+  };
+  for (const MapCase& c : cases) {
+    HostPathResult result = DriveToHostPath(c.drivePath);
+    if (c.host != nullptr) {
+      EXPECT_EQ(result.error, 0) << c.drivePath;
+      EXPECT_EQ(result.hostPath, tree.Path(c.host)) << c.drivePath;
+    } else {
+      EXPECT_EQ(result.error, c.error) << c.drivePath;
+      EXPECT_EQ(result.hostPath, "") << c.drivePath;
+    }
+  }
+}
+
+TEST_F(DrivesTest, CDriveIsTheHostRoot) {
+  EXPECT_EQ(DriveToHostPath("C:\\").hostPath, "/");
+  EXPECT_EQ(HostToDrivePath("/"), "C:\\");
+  // A folder under another drive's root is still reachable through C:.
+  std::string throughC = "C:" + tree.Path("other");
+  std::replace(throughC.begin(), throughC.end(), '/', '\\');
+  EXPECT_EQ(DriveToHostPath(throughC).hostPath, tree.Path("other"));
+  EXPECT_EQ(HostToDrivePath(tree.Path("other")), "O:\\");
+}
+
+TEST_F(DrivesTest, HostPathsMapBackByTheLongestRoot) {
+  struct Case {
+    std::string host;
+    std::string drive;
+  } cases[] = {
+      {tree.Path("pics"), "P:\\"},
+      {tree.Path("pics/"), "P:\\"},
+      {tree.Path("pics/Holiday/sea.bmp"), "P:\\Holiday\\sea.bmp"},
+      {tree.Path("pics/./Holiday//Deep"), "P:\\Holiday\\Deep"},
+      {tree.Path("pics/nested"), "N:\\"},
+      {tree.Path("pics/nested/sub"), "N:\\sub"},
+      {tree.Path("other/../pics/Holiday"), "P:\\Holiday"},
+      // a longer name that merely starts like a root is not inside it
+      {tree.Path("pics/picsX"), "P:\\picsX"},
+      {tree.Path("otherX"), HostToDrivePath(tree.Root()) + "\\otherX"},
+      {"relative/name", ""},
+      {tree.Path("pics/a\\b"), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostToDrivePath(c.host), c.drive) << c.host;
+  EXPECT_EQ(HostToDrivePath(tree.Root()).substr(0, 3), "C:\\");
+}
+
+TEST_F(DrivesTest, FullDrivePathsAreFoldedWithoutTheHost) {
+  ASSERT_TRUE(SetCurrentDirectoryA("p:\\holiday"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"p:sea.bmp", "P:\\Holiday\\sea.bmp"},
+      {"nothing\\here", "P:\\Holiday\\nothing\\here"},
+      {"P:\\", "P:\\"},
+      {"P:", "P:\\Holiday"},
+      {"o:", "O:\\"},
+      {"\\", "P:\\"},
+      {"P:/a//b/", "P:\\a\\b"},
+      {"P:\\a\\..\\..\\..", "P:\\"},
+      {"Q:x", ""},
+      {"P:\\a*", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(GetFullDrivePath(in), out) << in;
+}
+
+TEST_F(DrivesTest, EachDriveKeepsItsCurrentDirectoryAndTheProcessFollows) {
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\HOLIDAY"));
+  EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");  // the host's spelling
+  EXPECT_EQ(WorkingDirectory(), tree.Path("pics/Holiday"));
+
+  ASSERT_TRUE(SetCurrentDirectoryA("deep"));
+  EXPECT_EQ(CurrentDirectory(), "P:\\Holiday\\Deep");
+
+  ASSERT_TRUE(SetCurrentDirectoryA("O:\\"));
+  EXPECT_EQ(CurrentDirectory(), "O:\\");
+  EXPECT_EQ(WorkingDirectory(), tree.Path("other"));
+  EXPECT_EQ(GetDriveCurrentDirectory('p'), "P:\\Holiday\\Deep");
+
+  // A bare drive returns to where that drive was left.
+  ASSERT_TRUE(SetCurrentDirectoryA("P:"));
+  EXPECT_EQ(CurrentDirectory(), "P:\\Holiday\\Deep");
+  EXPECT_EQ(WorkingDirectory(), tree.Path("pics/Holiday/Deep"));
+  EXPECT_EQ(GetDriveCurrentDirectory('O'), "O:\\");
+
+  ASSERT_TRUE(SetCurrentDirectoryA(".."));
+  EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+  EXPECT_EQ(GetDriveCurrentDirectory('Q'), "");
+}
+
+TEST_F(DrivesTest, AFailedChangeOfDirectoryChangesNothing) {
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\Holiday"));
+  for (const char* path : {"P:\\notes.txt", "P:\\Missing", "P:\\Missing\\Deeper", "sea.bmp", "M:\\", "Q:\\",
+                           "P:\\a*b", ""}) {
+    EXPECT_FALSE(SetCurrentDirectoryA(path)) << path;
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday") << path;
+    EXPECT_EQ(WorkingDirectory(), tree.Path("pics/Holiday")) << path;
+    EXPECT_EQ(GetDriveCurrentDirectory('M'), "M:\\") << path;
+  }
+  EXPECT_FALSE(SetCurrentDirectoryA(nullptr));
+}
+
+TEST_F(DrivesTest, CurrentDirectoryAreaTooSmallGivesTheSizeNeeded) {
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\Holiday"));  // "P:\Holiday": 10 bytes
+  char buffer[16] = "untouched";
+  EXPECT_EQ(GetCurrentDirectoryA(10, buffer), 11u);
+  EXPECT_STREQ(buffer, "untouched");
+  EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), 11u);
+  EXPECT_EQ(GetCurrentDirectoryA(11, buffer), 10u);
+  EXPECT_STREQ(buffer, "P:\\Holiday");
+}
+
+TEST_F(DrivesTest, StartUpTakesTheWorkingDirectoryMappedBack) {
+  ASSERT_TRUE(SetCurrentDirectoryA("O:\\"));
+  ASSERT_EQ(::chdir(tree.Path("pics/nested/sub").c_str()), 0);
+  InitDrives();
+  EXPECT_EQ(CurrentDirectory(), "N:\\sub");
+  EXPECT_EQ(GetDriveCurrentDirectory('P'), "P:\\");
+  EXPECT_EQ(GetDriveCurrentDirectory('O'), "O:\\");
+  EXPECT_EQ(DriveToHostPath("..").hostPath, tree.Path("pics/nested"));
+}
+
+TEST(DrivesStartUp, AWorkingDirectoryNoDriveCoversLeavesTheProcessWhereItIs) {
+  TempTree tree;
+  tree.MakeDir("mapped");
+  tree.MakeDir("elsewhere");
+  tree.WriteFile("config/pixdeck/win.ini", "[drives]\nc=" + tree.Path("mapped") + "\n");
+  ASSERT_EQ(::chdir(tree.Path("elsewhere").c_str()), 0);
+  InitDrives();
+  EXPECT_EQ(GetDriveRoot('C'), tree.Path("mapped"));  // the lower-case profile name is found too
+  EXPECT_EQ(CurrentDirectory(), "C:\\");
+  EXPECT_EQ(WorkingDirectory(), tree.Path("elsewhere"));
+  EXPECT_EQ(HostToDrivePath(tree.Path("elsewhere")), "");
+  EXPECT_EQ(HostToDrivePath("/"), "");
+  ASSERT_EQ(::chdir("/"), 0);
+  InitDrives();
+}
+
+TEST(DrivesStartUp, ADriveRootBehindALinkStillMapsBack) {
+  TempTree tree;
+  tree.MakeDir("real/inner");
+  std::filesystem::create_directory_symlink(tree.Path("real"), tree.Path("link"));
+  tree.WriteFile("config/pixdeck/WIN.INI", "[Drives]\nL=" + tree.Path("link") + "\nC=" + tree.Path("config") + "\n");
+  ASSERT_EQ(::chdir(tree.Path("link/inner").c_str()), 0);  // getcwd reports .../real/inner
+  InitDrives();
+  EXPECT_EQ(CurrentDirectory(), "L:\\inner");
+  EXPECT_EQ(DriveToHostPath("L:\\INNER").hostPath, tree.Path("link/inner"));
+  ASSERT_EQ(::chdir("/"), 0);
+  InitDrives();
+}
+
+TEST(DrivesWithoutProfile, OnlyCExists) {
+  TempTree tree;
+  ASSERT_EQ(::chdir(tree.Root().c_str()), 0);
+  InitDrives();
+  EXPECT_EQ(GetDriveLetters(), std::vector<char>{'C'});
+  EXPECT_EQ(CurrentDirectory(), HostToDrivePath(tree.Root()));
+  EXPECT_EQ(DriveToHostPath("x.bmp").hostPath, tree.Path("x.bmp"));
+  ASSERT_EQ(::chdir("/"), 0);
+}
+
+TEST(WindowsNames, AreValidUtf8WithoutReservedCharacters) {
+  const std::pair<const char*, bool> cases[] = {
+      {"sea.bmp", true},
+      {"New Picture (2).bmp", true},
+      {"Über.bmp", true},
+      {"日本.bmp", true},
+      {"\xF0\x9F\x98\x80", true},  // U+1F600
+      {"..", true},
+      {"", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"a:b", false},
+      {"a*", false},
+      {"a?", false},
+      {"a\"", false},
+      {"a<", false},
+      {"a>", false},
+      {"a|", false},
+      {"tab\there", false},
+      {"\x1F", false},
+      {"del\x7F", false},
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
+      {"\xF0\x80\x80\xAF", false},  // overlong in four bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xC3", false},              // cut short
+      {"\xC3(", false},             // lead byte without its continuation
+      {"\x80", false},              // a stray continuation byte
+      {"latin1 \xE9t\xE9", false},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(IsWindowsName(name), valid) << name;
+}
+
+}  // namespace
