@@ -293,6 +293,8 @@ const PlacementCase kPlacementCases[] = {
      std::nullopt, 3},
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 class PlacementTest : public BmprenderTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, FrameShowsPicture) {
@@ -347,6 +349,8 @@ struct MessageCase {
   std::function<std::optional<std::vector<std::uint8_t>>()> input;
   const char* stdoutText;
   int exitCode;
+  // A host path read in place of a written file.
+  const char* fixedPath = nullptr;
 };
 
 std::vector<std::uint8_t> SmallBmp(FileKind kind) { return EncodeBmp(RandomPicture(8, 4, 20), kind, false); }
@@ -371,7 +375,14 @@ const MessageCase kMessageCases[] = {
      "Failed to load Image\n", 1},
     {"RgbWithoutColourTable", [] { return SmallBmp(FileKind::rgb24NoTable); },
      "Image contains more then 256 colours.\nFailed to load Image\n", 1},
+    // Opening a folder fails like opening a missing file.
+    {"Folder", [] { return std::nullopt; }, "Failed to load Image\n", 1, "/tmp"},
+    // The process's own memory file opens and seeks, but reading its unmapped
+    // first page is an input error, which escapes the reader.
+    {"InputError", [] { return std::nullopt; }, "Internal application error.\n", 1, "/proc/self/mem"},
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageTest : public BmprenderTest, public ::testing::WithParamInterface<MessageCase> {};
 
@@ -383,7 +394,7 @@ TEST_P(MessageTest, PrintsWhatThePreviewShows) {
   // A failed run must leave an existing output alone.
   WriteFile(out, {'o', 'l', 'd'});
 
-  const RunResult r = Run({in.string(), out.string()});
+  const RunResult r = Run({c.fixedPath ? std::string(c.fixedPath) : in.string(), out.string()});
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_EQ(r.out, c.stdoutText);
   if (c.exitCode == 0) {
@@ -442,6 +453,8 @@ const UsageCase kUsageCases[] = {
     {"FrameTwice", {"IN", "OUT", "--frame", "10x10", "--frame", "20x20"}},
     {"UnknownOption", {"IN", "OUT", "--scale"}},
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageTest : public BmprenderTest, public ::testing::WithParamInterface<UsageCase> {};
 
