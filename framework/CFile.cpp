@@ -8,14 +8,20 @@
 #include <string>
 
 #include "framework/CFileException.h"
+#include "winapi/kernel/drives.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
 namespace {
 
 // The one place where a name given to Open becomes the host path that is
-// opened. Names are host paths, or relative to the working directory.
-std::string HostPathFor(const char* fileName) { return fileName; }
+// opened: a name starting with "/" is a host path already (the tools and
+// tests pass those), anything else a drive path or a name relative to the
+// current directory.
+HostPathResult HostPathFor(const char* fileName) {
+  if (fileName[0] == '/') return HostPathResult{fileName, 0};
+  return DriveToHostPath(fileName);
+}
 
 int HostOpenFlags(UINT openFlags) {
   int flags = O_CLOEXEC;
@@ -65,7 +71,14 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     FillError(error, ENOENT, fileName);
     return FALSE;
   }
-  const std::string path = HostPathFor(fileName);
+  const HostPathResult mapped = HostPathFor(fileName);
+  if (mapped.error != 0) {
+    FillError(error, mapped.error, fileName);
+    // A name that no drive path can hold is a bad path, not an unknown failure.
+    if (error != nullptr && mapped.error == EINVAL) error->m_cause = CFileException::badPath;
+    return FALSE;
+  }
+  const std::string& path = mapped.hostPath;
   // Opened without blocking, so that a named pipe without a writer cannot
   // hang the program in open(); reads block normally afterwards.
   int fd;

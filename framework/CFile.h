@@ -27,9 +27,9 @@ class CFile : public CObject {
   CFile();
   ~CFile() override;
 
-  // Opens `fileName` (a host path, or a name relative to the working
-  // directory). On failure returns FALSE and, when `error` is given, fills it
-  // with the cause.
+  // Opens `fileName` (a drive path, a name relative to the current
+  // directory, or a host path starting with "/"). On failure returns FALSE
+  // and, when `error` is given, fills it with the cause.
   virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
   // Closes the file; raises CFileException when the close reports an error.
   virtual void Close();
