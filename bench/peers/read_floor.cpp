@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "peer_args.h"
@@ -19,7 +18,11 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return 1;
   const std::size_t size = static_cast<std::size_t>(st.st_size);
-  auto* buffer = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+  // Page-aligned like the page cache it is copied from: a buffer that is off
+  // by malloc's 16 bytes reads a large file a third slower here, and the floor
+  // has to be the fastest way of getting the file into memory.
+  const std::size_t page = 4096;
+  auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(page, (size + page) & ~(page - 1)));
   if (!buffer) return 1;
   std::size_t done = 0;
   while (done < size) {
