@@ -243,9 +243,11 @@ void InitDrives() {
     if (::realpath(d.root.c_str(), resolved) != nullptr && d.root != resolved) d.realRoot = resolved;
   }
 
-  // A working directory that no drive covers leaves the process where it is
-  // (a bare name still opens there) while the drives show C:'s root, until
-  // the first change of directory moves the process along.
+  // A working directory that no drive covers has no drive path to show, so
+  // the current directory becomes C:'s root. The process itself stays where
+  // it is (a host path given on the command line still means what it meant)
+  // until the first change of directory moves it along; names given to the
+  // services resolve against C:'s root meanwhile.
   table.currentDrive = 'C';
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd) == nullptr) return;

@@ -95,16 +95,21 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 std::string GetWindowsDirectoryPath() {
   // Read every time: a test points XDG_CONFIG_HOME elsewhere between calls.
   // A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask.
+  std::string base;
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/pixdeck";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* pw = ::getpwuid(::getuid());
-    home = pw != nullptr ? pw->pw_dir : "";
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw != nullptr ? pw->pw_dir : "";
+    }
+    base = std::string(home) + "/.config";
   }
-  std::string base = home;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + "/.config/pixdeck";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base == "/") base.clear();
+  return base + "/pixdeck";
 }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {

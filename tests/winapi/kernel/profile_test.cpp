@@ -223,6 +223,8 @@ TEST_F(ProfileTest, RefusesTextsThatWouldReadBackAsOtherLines) {
 
 TEST_F(ProfileTest, WindowsDirectoryFollowsTheEnvironment) {
   EXPECT_EQ(GetWindowsDirectoryPath(), tree.Path("config/pixdeck"));
+  ::setenv("XDG_CONFIG_HOME", (tree.Path("config") + "//").c_str(), 1);
+  EXPECT_EQ(GetWindowsDirectoryPath(), tree.Path("config/pixdeck"));
   std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   ::setenv("HOME", tree.Path("home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", "", 1);
