@@ -36,7 +36,9 @@ HostPathResult DriveToHostPath(std::string_view drivePath);
 // empty when no drive covers it.
 std::string HostToDrivePath(std::string_view hostPath);
 // The full drive path of a drive path: drive and current directory resolved,
-// "." and ".." folded, separators made "\". Empty for a drive that is not configured.
+// "." and ".." folded, separators made "\", the letter upper case; the names
+// themselves are not looked up. Empty for a drive that is not configured or
+// a name that cannot be a Windows name.
 std::string GetFullDrivePath(std::string_view drivePath);
 
 // True for host names that can be Windows names: valid UTF-8 (no overlong
