@@ -174,8 +174,9 @@ class BmprenderTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the tool; `addressLimit` caps the child's address space in bytes.
-  RunResult Run(const std::vector<std::string>& args, rlim_t addressLimit = 0) {
+  // Runs the tool; `addressLimit` caps the child's address space in bytes,
+  // `workDir` is its working directory when given.
+  RunResult Run(const std::vector<std::string>& args, rlim_t addressLimit = 0, const fs::path& workDir = {}) {
     const fs::path outFile = dir_ / "stdout.txt";
     const fs::path errFile = dir_ / "stderr.txt";
     std::vector<char*> argv;
@@ -189,6 +190,7 @@ class BmprenderTest : public ::testing::Test {
       const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+      if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
       if (addressLimit) {
         const rlimit limit{addressLimit, addressLimit};
         setrlimit(RLIMIT_AS, &limit);
@@ -427,6 +429,19 @@ TEST_F(BmprenderTest, UnwritableOutputFailsWithReason) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("no-such-folder"), std::string::npos) << r.err;
+}
+
+// A relative name is a host path from the working directory, even one that
+// reads like a drive path.
+TEST_F(BmprenderTest, RelativeNamesAreHostPaths) {
+  for (const char* name : {"in.bmp", "a\\b.bmp", "C:x.bmp"}) {
+    WriteFile(dir_ / name, SmallBmp(FileKind::indexed8));
+    const RunResult r = Run({name, "out.png"}, 0, dir_);
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.out << r.err;
+    std::string why;
+    EXPECT_TRUE(ReadPng(dir_ / "out.png", why)) << name << ": " << why;
+    fs::remove(dir_ / "out.png");
+  }
 }
 
 // ---------------------------------------------------------------------------
