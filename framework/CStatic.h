@@ -1,0 +1,13 @@
+// A static control: a label, an icon or a frame such as the black rectangle.
+#pragma once
+
+#include "framework/CWnd.h"
+
+class CStatic : public CWnd {
+  DECLARE_DYNAMIC(CStatic)
+ public:
+  CStatic();
+  ~CStatic() override;
+
+  BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
+};
