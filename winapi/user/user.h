@@ -86,7 +86,8 @@ constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT BM_CLICK = 0x00F5;
 
 // Dialog messages.
-constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_GETDEFID = WM_USER + 0;  // returns MAKELONG(id, DC_HASDEFID), 0 without a default button
+constexpr WORD DC_HASDEFID = 0x534B;
 
 // ------------------------------------------------------------------ styles
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
@@ -315,6 +316,15 @@ int RunMessageLoop();
 void PostQuitMessage(int exitCode);
 // Delivers whatever is waiting (posted messages, window system events).
 void PumpMessages();
+
+// ------------------------------------------------------------ the system
+// Creates the Qt application once per process when there is none (safe to
+// call again) and installs the key handling. FALSE when the process already
+// runs a Qt application without widgets.
+BOOL InitWindowSystem(int argc, char** argv);
+// Destroys every window that is left, so that a next run in the same process
+// starts clean; the Qt application stays.
+void ShutdownWindowSystem();
 
 // ---------------------------------------------------------------- dialogs
 struct DialogTemplate;  // winapi/user/resources.h

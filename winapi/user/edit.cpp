@@ -1,0 +1,79 @@
+// Edit fields: a single-line QLineEdit. Every setting of the text tells the
+// parent EN_CHANGE, by the user (once per edit) or by the program (also when
+// the new text equals the old one).
+#include <QLineEdit>
+
+#include "winapi/user/widgets.h"
+#include "winapi/user/window_record.h"
+
+using namespace user_internal;
+
+namespace {
+
+class EditField : public QLineEdit {
+ public:
+  EditField(HWND hwnd, QWidget* parent) : QLineEdit(parent), link_(hwnd) {
+    setFrame((hwnd->style & WS_BORDER) != 0);
+    // textEdited comes only from the user's edits; the program's settings
+    // notify from WM_SETTEXT, so nothing is told twice.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+      if (HWND self = link_.get()) Notify(self, EN_CHANGE);
+    });
+  }
+
+ private:
+  WindowLink link_;
+};
+
+EditField* FieldOf(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
+  if (!rec || rec->kind != WindowKind::Edit) return nullptr;
+  return static_cast<EditField*>(rec->widget.data());
+}
+
+}  // namespace
+
+namespace user_internal {
+
+QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
+  auto* field = new EditField(hwnd, parentWidget);
+  field->setText(FromUtf8(text ? text : ""));
+  field->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  return field;
+}
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  EditField* field = FieldOf(hwnd);
+  if (!field) return DefWindowProcA(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_SETTEXT:
+      field->setText(FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""));
+      Notify(hwnd, EN_CHANGE);
+      return TRUE;
+    case WM_GETTEXT:
+      return CopyText(ToUtf8(field->text()), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(ToUtf8(field->text()).size());
+    case EM_LIMITTEXT: {
+      const int limit = static_cast<int>(wParam);
+      field->setMaxLength(limit > 0 ? limit : 32767);
+      return 0;
+    }
+    case EM_SETSEL: {
+      const int start = static_cast<int>(static_cast<LONG_PTR>(wParam));
+      int end = static_cast<int>(lParam);
+      if (start < 0) {
+        field->deselect();
+        return 0;
+      }
+      const int length = static_cast<int>(field->text().size());
+      if (end < 0 || end > length) end = length;
+      field->setSelection(std::min(start, length), std::max(0, end - std::min(start, length)));
+      return 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace user_internal

@@ -1,0 +1,269 @@
+// List boxes: a QListView over our own model, a vector of entries kept in
+// order (sorted without regard to case for LBS_SORT). Selection changes are
+// told to the parent only when the user made them and only when the
+// selection really changed; nothing the program does notifies.
+#include <QAbstractListModel>
+#include <QListView>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cctype>
+
+#include "winapi/user/widgets.h"
+#include "winapi/user/window_record.h"
+
+using namespace user_internal;
+
+namespace {
+
+unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Order of a sorted list: without regard to case, ties broken by bytes so
+// that the order is total.
+bool EntryLess(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char fa = Fold(a[i]);
+    const unsigned char fb = Fold(b[i]);
+    if (fa != fb) return fa < fb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool StartsWithFolded(const std::string& text, const std::string& prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (Fold(text[i]) != Fold(prefix[i])) return false;
+  }
+  return true;
+}
+
+class ListModel : public QAbstractListModel {
+ public:
+  explicit ListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return QVariant();
+    return FromUtf8(entries_[static_cast<std::size_t>(index.row())]);
+  }
+
+  const std::vector<std::string>& Entries() const { return entries_; }
+
+  void Insert(int row, std::string text) {
+    beginInsertRows(QModelIndex(), row, row);
+    entries_.insert(entries_.begin() + row, std::move(text));
+    endInsertRows();
+  }
+
+  void Remove(int row) {
+    beginRemoveRows(QModelIndex(), row, row);
+    entries_.erase(entries_.begin() + row);
+    endRemoveRows();
+  }
+
+  void Reset(std::vector<std::string> entries) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+  }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+class ListBoxView : public QListView {
+ public:
+  ListBoxView(HWND hwnd, QWidget* parent) : QListView(parent), link_(hwnd), model_(new ListModel(this)) {
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setDragEnabled(false);
+    setVerticalScrollBarPolicy((hwnd->style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy((hwnd->style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!(hwnd->style & WS_BORDER)) setFrameShape(QFrame::NoFrame);
+  }
+
+  ListModel* Model() const { return model_; }
+
+  int Selected() const {
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  }
+
+  // After anything the program did: the selection it left is the one the
+  // user's next action is measured against.
+  void Settle() { last_ = Selected(); }
+
+  void Select(int row) {
+    if (row < 0) {
+      selectionModel()->clearSelection();
+      selectionModel()->clearCurrentIndex();
+    } else {
+      const QModelIndex index = model_->index(row);
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      scrollTo(index);
+    }
+    Settle();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QListView::mousePressEvent(event);
+    AfterUser();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    QListView::mouseMoveEvent(event);
+    AfterUser();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QListView::mouseReleaseEvent(event);
+    AfterUser();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QListView::mouseDoubleClickEvent(event);
+    if (!AfterUser()) return;
+    if (indexAt(event->position().toPoint()).isValid() && (link_.get()->style & LBS_NOTIFY)) {
+      Notify(link_.get(), LBN_DBLCLK);
+    }
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    QListView::keyPressEvent(event);
+    AfterUser();
+  }
+
+ private:
+  // Returns false when the window died in the handler.
+  bool AfterUser() {
+    HWND hwnd = link_.get();
+    if (!hwnd) return false;
+    const int now = Selected();
+    if (now == last_) return true;
+    last_ = now;
+    if (hwnd->style & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
+    return link_.get() != nullptr;
+  }
+
+  WindowLink link_;
+  ListModel* model_;
+  int last_ = -1;
+};
+
+ListBoxView* ViewOf(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
+  if (!rec || rec->kind != WindowKind::ListBox) return nullptr;
+  return static_cast<ListBoxView*>(rec->widget.data());
+}
+
+LRESULT Find(const std::vector<std::string>& entries, WPARAM start, LPARAM prefixParam) {
+  const std::string prefix = prefixParam ? reinterpret_cast<const char*>(prefixParam) : "";
+  const int count = static_cast<int>(entries.size());
+  if (count == 0) return LB_ERR;
+  int first = static_cast<int>(static_cast<LONG_PTR>(start));
+  first = (first < 0 || first >= count) ? 0 : first + 1;
+  // The search starts after `start` and wraps round to it.
+  for (int k = 0; k < count; ++k) {
+    const int row = (first + k) % count;
+    if (StartsWithFolded(entries[static_cast<std::size_t>(row)], prefix)) return row;
+  }
+  return LB_ERR;
+}
+
+}  // namespace
+
+namespace user_internal {
+
+QWidget* CreateListBoxWidget(HWND hwnd, QWidget* parentWidget) {
+  auto* view = new ListBoxView(hwnd, parentWidget);
+  view->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  return view;
+}
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListBoxView* view = ViewOf(hwnd);
+  if (!view) return DefWindowProcA(hwnd, message, wParam, lParam);
+  ListModel* model = view->Model();
+  const auto& entries = model->Entries();
+  const int count = static_cast<int>(entries.size());
+  const int index = static_cast<int>(static_cast<LONG_PTR>(wParam));
+  switch (message) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      int row = count;
+      if (message == LB_ADDSTRING && (hwnd->style & LBS_SORT)) {
+        row = static_cast<int>(std::upper_bound(entries.begin(), entries.end(), text, EntryLess) - entries.begin());
+      } else if (message == LB_INSERTSTRING && index != -1) {
+        if (index < 0 || index > count) return LB_ERR;
+        row = index;
+      }
+      model->Insert(row, std::move(text));
+      view->Settle();
+      return row;
+    }
+    case LB_DELETESTRING:
+      if (index < 0 || index >= count) return LB_ERR;
+      model->Remove(index);
+      view->Settle();
+      return count - 1;
+    case LB_RESETCONTENT:
+      model->Reset({});
+      view->Settle();
+      return 0;
+    case LB_SETCURSEL:
+      if (index < 0 || index >= count) {
+        view->Select(-1);
+        return LB_ERR;
+      }
+      view->Select(index);
+      return index;
+    case LB_GETCURSEL: {
+      const int selected = view->Selected();
+      return selected < 0 ? LB_ERR : selected;
+    }
+    case LB_GETTEXT: {
+      if (index < 0 || index >= count || !lParam) return LB_ERR;
+      const std::string& text = entries[static_cast<std::size_t>(index)];
+      char* buffer = reinterpret_cast<char*>(lParam);
+      std::copy(text.begin(), text.end(), buffer);
+      buffer[text.size()] = '\0';
+      return static_cast<LRESULT>(text.size());
+    }
+    case LB_GETTEXTLEN:
+      if (index < 0 || index >= count) return LB_ERR;
+      return static_cast<LRESULT>(entries[static_cast<std::size_t>(index)].size());
+    case LB_GETCOUNT:
+      return count;
+    case LB_FINDSTRING:
+      return Find(entries, wParam, lParam);
+    case LB_SELECTSTRING: {
+      const LRESULT row = Find(entries, wParam, lParam);
+      if (row != LB_ERR) view->Select(static_cast<int>(row));
+      return row;
+    }
+    case LB_GETTOPINDEX: {
+      const QModelIndex top = view->indexAt(QPoint(1, 1));
+      return top.isValid() ? top.row() : 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace user_internal
+
+void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
+  ListBoxView* view = ViewOf(listBox);
+  if (!view) return;
+  // One sort and one reset: adding entries one by one to a sorted view is
+  // what makes large folders slow.
+  if (listBox->style & LBS_SORT) std::sort(items.begin(), items.end(), EntryLess);
+  view->Model()->Reset(std::move(items));
+  view->Settle();
+}

@@ -1,0 +1,216 @@
+// Static controls: text labels with mnemonics, icons, and the black
+// rectangle that owns a pixel surface for GetDC.
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+
+#include <list>
+
+#include "winapi/user/widgets.h"
+#include "winapi/user/window_record.h"
+
+using namespace user_internal;
+
+namespace {
+
+constexpr DWORD kStaticTypeMask = 0x1F;
+constexpr DWORD kStaticCenter = 0x0001;
+constexpr DWORD kStaticRight = 0x0002;
+
+// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
+QString WithoutMnemonic(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        shown += '&';
+        ++i;
+      }
+      continue;
+    }
+    shown += text[i];
+  }
+  return FromUtf8(shown);
+}
+
+class StaticLabel : public QLabel {
+ public:
+  StaticLabel(HWND hwnd, QWidget* parent) : QLabel(parent), link_(hwnd) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    const DWORD type = hwnd->style & kStaticTypeMask;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (type == kStaticCenter) horizontal = Qt::AlignHCenter;
+    if (type == kStaticRight) horizontal = Qt::AlignRight;
+    setAlignment(horizontal | Qt::AlignTop);
+    setContentsMargins(0, 0, 0, 0);
+    setIndent(0);
+    setMargin(0);
+  }
+
+  void SetWindowsText(std::string text) {
+    raw_ = std::move(text);
+    Show();
+  }
+  const std::string& WindowsText() const { return raw_; }
+
+  void SetBuddyWidget(QWidget* buddy) {
+    setBuddy(buddy);
+    Show();
+  }
+
+ private:
+  void Show() {
+    // With a buddy Qt turns the "&" into the mnemonic itself.
+    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(raw_));
+  }
+
+  WindowLink link_;
+  std::string raw_;
+};
+
+class IconStatic : public QLabel {
+ public:
+  IconStatic(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignLeft | Qt::AlignTop); }
+  std::string text;
+};
+
+// The black rectangle. Its surface is in device pixels. The program's
+// drawing stays until the system asks the control to paint itself again
+// (a new size, shown again after being hidden or minimised): then it is
+// black again, as the control's own look.
+class SurfaceStatic : public QWidget, public SurfaceAccess {
+ public:
+  SurfaceStatic(HWND hwnd, QWidget* parent) : QWidget(parent), link_(hwnd) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+  PixelSurface AcquireSurface() override {
+    EnsureSize();
+    ++outstanding_;
+    PixelSurface surface;
+    surface.pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    surface.width = image_.width();
+    surface.height = image_.height();
+    surface.stride = image_.bytesPerLine() / 4;
+    return surface;
+  }
+
+  void ReleaseSurface() override {
+    if (outstanding_ > 0) --outstanding_;
+    if (outstanding_ == 0) retired_.clear();
+    update();
+  }
+
+  std::string text;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (image_.isNull()) {
+      painter.fillRect(rect(), Qt::black);
+      return;
+    }
+    painter.drawImage(QPoint(0, 0), image_);
+  }
+
+  void resizeEvent(QResizeEvent*) override { Reset(); }
+
+  void showEvent(QShowEvent*) override { Reset(); }
+
+ private:
+  QSize DeviceSize() const {
+    const qreal ratio = PixelRatio(this);
+    return QSize(std::max(1, ToDevice(width(), ratio)), std::max(1, ToDevice(height(), ratio)));
+  }
+
+  void EnsureSize() {
+    if (image_.isNull() || image_.size() != DeviceSize()) Reset();
+  }
+
+  void Reset() {
+    // A device context handed out earlier still points into the old
+    // pixels; they stay alive until it is released.
+    if (outstanding_ > 0 && !image_.isNull()) retired_.push_back(image_);
+    const qreal ratio = PixelRatio(this);
+    image_ = QImage(DeviceSize(), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(ratio);
+    image_.fill(Qt::black);
+    update();
+  }
+
+  WindowLink link_;
+  QImage image_;
+  std::list<QImage> retired_;
+  int outstanding_ = 0;
+};
+
+}  // namespace
+
+namespace user_internal {
+
+QWidget* CreateStaticWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
+  const DWORD type = hwnd->style & kStaticTypeMask;
+  hwnd->text = text ? text : "";
+  QWidget* widget = nullptr;
+  if (type == SS_ICON) {
+    auto* icon = new IconStatic(parentWidget);
+    if (IconRecord* record = IconFromResourceText(text)) {
+      QPixmap pixmap = QPixmap::fromImage(record->large);
+      const qreal ratio = PixelRatio(parentWidget);
+      pixmap.setDevicePixelRatio(ratio);
+      icon->setPixmap(pixmap);
+      // An icon static takes the icon's size, whatever its template says.
+      icon->setMinimumSize(pixmap.deviceIndependentSize().toSize());
+    }
+    widget = icon;
+  } else if (type == SS_BLACKRECT) {
+    widget = new SurfaceStatic(hwnd, parentWidget);
+  } else {
+    auto* label = new StaticLabel(hwnd, parentWidget);
+    label->SetWindowsText(hwnd->text);
+    widget = label;
+  }
+  widget->setFocusPolicy(Qt::NoFocus);
+  return widget;
+}
+
+bool IsTextStatic(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
+  return rec && rec->kind == WindowKind::Static && dynamic_cast<StaticLabel*>(rec->widget.data()) != nullptr;
+}
+
+void SetLabelBuddy(HWND label, HWND buddy) {
+  WindowRecord* rec = Record(label);
+  WindowRecord* target = Record(buddy);
+  if (!rec || !target) return;
+  if (auto* widget = dynamic_cast<StaticLabel*>(rec->widget.data())) widget->SetBuddyWidget(target->widget);
+}
+
+SurfaceAccess* SurfaceOf(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
+  if (!rec) return nullptr;
+  return dynamic_cast<SurfaceStatic*>(rec->widget.data());
+}
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowRecord* rec = Record(hwnd);
+  if (!rec) return 0;
+  auto* label = dynamic_cast<StaticLabel*>(rec->widget.data());
+  switch (message) {
+    case WM_SETTEXT:
+      rec->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (label) label->SetWindowsText(rec->text);
+      return TRUE;
+    case WM_GETTEXT:
+      return CopyText(label ? label->WindowsText() : rec->text, reinterpret_cast<char*>(lParam),
+                      static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(label ? label->WindowsText().size() : rec->text.size());
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace user_internal

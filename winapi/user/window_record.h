@@ -1,0 +1,187 @@
+// Internal to winapi/user: the records behind HWND, HMENU, HACCEL and HICON,
+// and the helpers that the service files share. Nothing outside this folder
+// includes it.
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winapi/user/resources.h"
+#include "winapi/user/user.h"
+
+class QEventLoop;
+
+// What kind of widget stands behind a record; the control kinds decide which
+// built-in procedure a record gets.
+enum class WindowKind {
+  TopLevel,   // a QMainWindow with client area and optional menu bar
+  Child,      // a plain child window of a registered class
+  Dialog,     // a pop-up dialog window
+  Form,       // a child form made from a WS_CHILD dialog template
+  Static,
+  ListBox,
+  Edit,
+  Button,
+};
+
+// A modal dialog's nested loop and outcome; lives on DialogBoxIndirectParamA's
+// stack, so that the outcome survives the dialog's record.
+struct ModalRun {
+  QEventLoop* loop = nullptr;
+  INT_PTR result = IDCANCEL;
+  bool ended = false;
+};
+
+struct DialogState {
+  SIZE baseUnits{0, 0};
+  ModalRun* modal = nullptr;
+  bool endedEarly = false;  // EndDialog before the modal run started
+  INT_PTR earlyResult = 0;
+};
+
+struct WindowRecord {
+  std::uint64_t serial = 0;  // tells a reused address apart from the window a message was posted to
+  WindowKind kind = WindowKind::Child;
+  std::string className;
+  int id = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  WNDPROC proc = nullptr;
+  LONG_PTR userData = 0;
+  HWND parent = nullptr;  // for pop-ups: the owner
+  bool owned = false;     // a pop-up whose parent is its owner, not its Qt parent
+  std::vector<HWND> children;
+  bool destroying = false;
+
+  QPointer<QWidget> widget;   // the window as a whole
+  QPointer<QWidget> content;  // where children live and what the client rectangle measures
+  QPointer<QScrollArea> scroll;
+  QPointer<QMenuBar> menuBar;
+  HMENU menu = nullptr;
+  HICON icon = nullptr;
+  std::string text;  // the text of windows whose widget shows none
+
+  DialogState dialog;  // dialogs and forms
+};
+
+struct MenuItem {
+  std::string text;  // empty for a separator
+  UINT id = 0;
+  UINT state = 0;  // MF_GRAYED, MF_DISABLED
+  bool separator = false;
+  HMENU popup = nullptr;  // owned
+  QPointer<QAction> action;  // the item on screen, while a menu bar shows it
+};
+
+struct MenuRecord {
+  std::vector<MenuItem> items;
+};
+
+struct AcceleratorRecord {
+  std::vector<AcceleratorTemplate> entries;
+};
+
+struct IconRecord {
+  QImage large;  // 32 x 32
+  QImage small;  // 16 x 16
+};
+
+namespace user_internal {
+
+// ------------------------------------------------------------ registry
+bool IsLive(HWND hwnd);
+WindowRecord* Record(HWND hwnd);  // null for a dead or null handle
+// The record a widget belongs to: the widget itself or its nearest ancestor
+// that stands for a window.
+HWND FindWindowOf(const QWidget* widget);
+void Bind(HWND hwnd, QWidget* widget);
+// The top-level (or pop-up) window that a window belongs to.
+HWND RootOf(HWND hwnd);
+
+// Makes a record and its widget without sending any message; the control id
+// is `id` for child windows.
+HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD exStyle, LPCSTR windowName,
+                           DWORD style, int x, int y, int width, int height, HWND parent, int id,
+                           WNDPROC proc);
+
+// The widget that a new child of `parent` goes into.
+QWidget* ContentOf(HWND parent);
+
+// ------------------------------------------------------- device pixels
+qreal PixelRatio(const QWidget* widget);
+int ToLogical(int devicePixels, qreal ratio);
+int ToDevice(int logicalPixels, qreal ratio);
+
+// ------------------------------------------------------------- text
+QString FromUtf8(std::string_view text);
+std::string ToUtf8(const QString& text);
+// Copies `text` into `buffer` (at most size-1 bytes, never splitting a
+// UTF-8 sequence) with a terminator; returns the bytes copied.
+int CopyText(std::string_view text, char* buffer, int size);
+
+// --------------------------------------------------------- notification
+// The one path by which a control tells its parent: WM_COMMAND, synchronous.
+void Notify(HWND control, WORD code);
+
+// ----------------------------------------------------------- controls
+// Each creates the control's widget inside `parentWidget` and binds it to
+// `hwnd`; the record's class, style and id are already set.
+QWidget* CreateStaticWidget(HWND hwnd, QWidget* parentWidget, const char* text);
+QWidget* CreateListBoxWidget(HWND hwnd, QWidget* parentWidget);
+QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text);
+QWidget* CreateButtonWidget(HWND hwnd, QWidget* parentWidget, const char* text);
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Gives a static label a buddy so that its mnemonic moves the focus there.
+void SetLabelBuddy(HWND label, HWND buddy);
+// True for a static text control (not an icon or a black rectangle).
+bool IsTextStatic(HWND hwnd);
+
+// The SS_BLACKRECT static's surface, for GetDC; null for other windows.
+struct SurfaceAccess {
+  virtual ~SurfaceAccess() = default;
+  virtual PixelSurface AcquireSurface() = 0;
+  virtual void ReleaseSurface() = 0;
+};
+SurfaceAccess* SurfaceOf(HWND hwnd);
+
+// Dialog units: the base units of a template's font in device pixels.
+SIZE ComputeBaseUnits(const char* fontName, WORD pointSize, qreal ratio);
+QFont DialogFont(const char* fontName, WORD pointSize);
+int MulDivRound(int value, int numerator, int denominator);
+
+// --------------------------------------------------------------- keys
+void InstallKeyFilter();
+// Enter and Escape inside a dialog or form: WM_COMMAND to it.
+bool HandleDialogKey(HWND dialog, int qtKey);
+
+// --------------------------------------------------------------- menus
+void BuildMenuBar(HWND window);
+bool IsLiveMenu(HMENU menu);
+void DestroyMenuTree(HMENU menu);
+// Takes a destroyed menu away from every window that showed it.
+void ForgetMenu(HMENU menu);
+
+// ------------------------------------------------------------- icons
+QIcon ToQIcon(HICON icon);
+IconRecord* IconFromResourceText(const char* text);  // "#128"
+
+// -------------------------------------------------------- message loop
+bool QuitPending();
+int QuitCode();
+void ResetQuit();
+
+}  // namespace user_internal
