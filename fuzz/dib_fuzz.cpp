@@ -1,0 +1,103 @@
+// Reads the input as a bitmap file, builds its palette and draws it into a
+// small frame as the preview does (centred at its own size, or stretched),
+// plus one draw into an odd rectangle. The frame sits inside a guard border
+// that no draw may touch.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dib/CDIB.h"
+#include "dib/CDIBPalette.h"
+#include "framework/CDC.h"
+#include "framework/CException.h"
+#include "framework/CFile.h"
+#include "winapi/gdi/gdi.h"
+
+namespace {
+
+// The input as a file, without writing it anywhere: far faster than a file
+// per input. Reads, seeks and positions behave as CFile's do on a disk file.
+class InputFile : public CFile {
+ public:
+  InputFile(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+  DWORD GetPosition() const override { return static_cast<DWORD>(m_position); }
+
+  LONG Seek(LONG offset, UINT from) override {
+    std::int64_t base = 0;
+    if (from == current) base = static_cast<std::int64_t>(m_position);
+    if (from == end) base = static_cast<std::int64_t>(m_size);
+    const std::int64_t target = from == begin ? static_cast<std::int64_t>(static_cast<DWORD>(offset)) : base + offset;
+    if (target < 0) std::abort();  // the reader never seeks before the start
+    m_position = static_cast<std::size_t>(target);
+    return static_cast<LONG>(m_position);
+  }
+
+  UINT Read(void* buffer, UINT count) override {
+    if (count == 0) return 0;
+    const std::size_t available = m_position < m_size ? m_size - m_position : 0;
+    const std::size_t n = available < count ? available : count;
+    if (n) std::memcpy(buffer, m_data + m_position, n);
+    m_position += n;
+    return static_cast<UINT>(n);
+  }
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_position = 0;
+};
+
+constexpr int kFrameW = 64;
+constexpr int kFrameH = 48;
+constexpr int kGuard = 8;
+constexpr int kStride = kFrameW + 2 * kGuard;
+constexpr std::uint32_t kGuardPixel = 0xA5C3E1F0;  // the top byte of a drawn pixel is 0
+
+void CheckGuard(const std::vector<std::uint32_t>& pixels) {
+  for (int y = 0; y < kFrameH + 2 * kGuard; ++y) {
+    for (int x = 0; x < kStride; ++x) {
+      const bool inside = x >= kGuard && x < kGuard + kFrameW && y >= kGuard && y < kGuard + kFrameH;
+      if (!inside && pixels[static_cast<std::size_t>(y * kStride + x)] != kGuardPixel) std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  InputFile file(data, size);
+  CDIB dib;
+  if (!dib.Load(&file)) return 0;
+
+  CDIBPalette palette;
+  palette.Create(&dib);
+  if ((palette.GetSafeHandle() != nullptr) != (dib.GetNumColors() > 0)) std::abort();
+
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kStride * (kFrameH + 2 * kGuard)), kGuardPixel);
+  HDC hdc = CreateSurfaceDC(PixelSurface{pixels.data() + kGuard * kStride + kGuard, kFrameW, kFrameH, kStride});
+  {
+    CDC dc(hdc);
+    dc.SelectPalette(&palette, TRUE);
+    dc.RealizePalette();
+
+    // As the preview places it: centred at its own size, else stretched.
+    const long long w = dib.GetWidth();
+    long long h = dib.GetHeight();
+    if (h < 0) h = -h;
+    if (w > kFrameW || h > kFrameH) {
+      dib.Draw(&dc, 0, 0, kFrameW, kFrameH);
+    } else {
+      dib.Draw(&dc, static_cast<int>((kFrameW - w) / 2), static_cast<int>((kFrameH - h) / 2), kFrameW, kFrameH);
+    }
+    // Always a stretch, to an extent that divides nothing evenly.
+    dib.Draw(&dc, 3, 2, 17, 11);
+    // Partly outside the frame on every side.
+    dib.Draw(&dc, -5, -7, kFrameW + 9, kFrameH + 13);
+  }
+  DeleteDC(hdc);
+  CheckGuard(pixels);
+  return 0;
+}
