@@ -1,9 +1,1004 @@
-// The DIB draw call.
+// The DIB draw call: decodes the rows of a DIB that the destination needs and
+// resamples them into the surface, each axis by its own factor.
+//
+// How a drawing is made:
+// - Every source pixel is carried as four 16-bit lanes (blue, green, red and a
+//   presence flag) in one 64-bit word, a "spread" pixel. Pixels that are not
+//   there (outside the picture, past a short buffer, skipped by a run-length
+//   code) are all zero, presence included, so they drop out of every sum and
+//   the presence lane counts the weight that really arrived.
+// - Per axis a plan maps each visible destination pixel to its source
+//   pixels. Growing (or equal size): the source pixel under the destination
+//   pixel's centre. Shrinking: area averaging, the weight of a source pixel
+//   being the part of it that the destination pixel covers. A source pixel is
+//   F units wide and a destination pixel T units; when the reduced ratio of
+//   the two extents is small the units are exact (whole-factor shrinks give
+//   exact block averages), otherwise they are rounded to about 2048 units per
+//   destination pixel. Past a shrink of 1024:1 a destination pixel averages
+//   256 evenly spaced samples instead, so absurd extents cost bounded work.
+// - Each source row needed is decoded once, summed horizontally into one
+//   32-bit lane group per destination column, and added with its vertical
+//   weight into the destination row's accumulator.
+// - The result is the accumulated sum divided by the weight total, rounded to
+//   nearest with halves rounding up, by a precomputed reciprocal. A
+//   destination pixel that got part of its weight is averaged over what
+//   arrived; one that got none keeps its old value.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "winapi/gdi/dc_record.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using u64 = std::uint64_t;
+using u32 = std::uint32_t;
+using i128 = __int128;
+
+constexpr u64 kPresent = u64{1} << 48;
+
+constexpr u64 Spread(u32 b, u32 g, u32 r) {
+  return u64{b} | (u64{g} << 16) | (u64{r} << 32) | kPresent;
+}
+
+// Lane budget: sums of up to 128 spread pixels stay below 32768 per lane, so
+// that pmaddwd can weight them as signed 16-bit values.
+constexpr i64 kChunk = 128;
+// Area-averaging unit bounds (see above). The product of the horizontal and
+// vertical weight totals stays at or below 2^22, which keeps every sum below
+// 2^30 and the reciprocal exact.
+constexpr i64 kUnits = 2048;
+constexpr i64 kMaxAreaRatio = 1024;
+constexpr i64 kSamples = 256;
+constexpr i64 kMaxTotal = i64{1} << 22;
+constexpr int kReciprocalShift = 55;
+
+i64 FloorDiv(i128 a, i128 b) {  // b > 0
+  i128 q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return static_cast<i64>(q);
+}
+
+i64 Gcd(i64 a, i64 b) {
+  while (b != 0) {
+    const i64 t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// Lane arithmetic
+
+inline __m128i Widen(u64 spread) {
+  return _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(spread)), _mm_setzero_si128());
+}
+
+// A lane group in a container: four 32-bit lanes, blue, green, red, weight.
+struct Lanes {
+  __m128i v;
+};
+static_assert(sizeof(Lanes) == sizeof(__m128i));
+
+// acc += h * w for four 32-bit lanes (SSE2 has no 32-bit low multiply).
+inline __m128i MulAdd32(__m128i acc, __m128i h, u32 w) {
+  const __m128i wv = _mm_set1_epi32(static_cast<int>(w));
+  const __m128i even = _mm_mul_epu32(h, wv);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(h, 32), wv);
+  const __m128i prod = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                          _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+  return _mm_add_epi32(acc, prod);
+}
+
+// ---------------------------------------------------------------------------
+// Axis plans
+
+// One visible destination column: an edge pixel on each side with its own
+// weight and a run of whole pixels of weight F between them. Growing uses
+// the left edge alone with weight 1. Indices are absolute source columns,
+// always inside the picture; a missing edge has weight 0.
+struct ColumnPlan {
+  i64 edgeL;
+  i64 runStart;
+  i64 edgeR;
+  i64 runLen;
+  u32 weights;  // left weight | right weight << 16
+};
+
+enum class AxisMode { Nearest, Area, Samples };
+
+struct AxisGeometry {
+  i64 destStart;  // surface coordinate of the normalised destination extent
+  i64 destLen;
+  i64 srcStart;   // picture coordinate (top-origin for y) of the source extent
+  i64 srcLen;
+  bool flip;
+  i64 visibleFrom;  // local destination indices [visibleFrom, visibleTo)
+  i64 visibleTo;
+};
+
+struct HorizontalPlan {
+  AxisMode mode = AxisMode::Nearest;
+  u32 unit = 1;  // F: weight of a whole source pixel in the run
+  std::vector<ColumnPlan> columns;
+  std::vector<i64> totals;    // T per visible column
+  std::vector<i64> samples;   // kSamples source columns per visible column (Samples mode)
+  std::vector<u32> sampleCount;
+  i64 lo = std::numeric_limits<i64>::max();  // referenced source columns [lo, hi)
+  i64 hi = std::numeric_limits<i64>::min();
+  i64 maxTotal = 1;
+};
+
+struct RowEntry {
+  i64 row;  // picture row, top-origin
+  u32 weight;
+};
+
+struct VerticalPlan {
+  std::vector<RowEntry> entries;
+  std::vector<std::size_t> first;  // per visible destination row, into entries; one extra at the end
+  i64 total = 1;
+};
+
+// Normalises one axis: negative extents mirror, and both extents become
+// positive with the mirror kept as a flag.
+AxisGeometry MakeAxis(i64 dest, i64 destLen, i64 src, i64 srcLen, i64 surfaceLen) {
+  AxisGeometry a{};
+  a.flip = false;
+  if (destLen < 0) {
+    dest += destLen;
+    destLen = -destLen;
+    a.flip = !a.flip;
+  }
+  if (srcLen < 0) {
+    src += srcLen;
+    srcLen = -srcLen;
+    a.flip = !a.flip;
+  }
+  a.destStart = dest;
+  a.destLen = destLen;
+  a.srcStart = src;
+  a.srcLen = srcLen;
+  a.visibleFrom = std::max<i64>(0, -dest);
+  a.visibleTo = std::min<i64>(destLen, surfaceLen - dest);
+  return a;
+}
+
+// The destination index in the unmirrored order.
+inline i64 Mirrored(const AxisGeometry& a, i64 i) { return a.flip ? a.destLen - 1 - i : i; }
+
+inline i64 NearestSource(const AxisGeometry& a, i64 k) {
+  return a.srcStart + FloorDiv(static_cast<i128>(2 * k + 1) * a.srcLen, static_cast<i128>(2) * a.destLen);
+}
+
+inline i64 SampleSource(const AxisGeometry& a, i64 k, i64 t) {
+  const i128 num = (static_cast<i128>(k) * kSamples + t) * 2 + 1;
+  return a.srcStart + FloorDiv(num * a.srcLen, static_cast<i128>(2) * a.destLen * kSamples);
+}
+
+AxisMode ModeOf(const AxisGeometry& a) {
+  if (a.srcLen <= a.destLen) return AxisMode::Nearest;
+  if (a.srcLen > kMaxAreaRatio * a.destLen) return AxisMode::Samples;
+  return AxisMode::Area;
+}
+
+void Reference(HorizontalPlan& p, i64 from, i64 to) {
+  p.lo = std::min(p.lo, from);
+  p.hi = std::max(p.hi, to);
+}
+
+HorizontalPlan PlanColumns(const AxisGeometry& a, i64 width) {
+  HorizontalPlan p;
+  p.mode = ModeOf(a);
+  const i64 count = a.visibleTo - a.visibleFrom;
+  p.totals.resize(count);
+  auto inside = [&](i64 x) { return x >= 0 && x < width; };
+
+  if (p.mode == AxisMode::Samples) {
+    p.samples.resize(count * kSamples);
+    p.sampleCount.resize(count);
+    for (i64 i = 0; i < count; ++i) {
+      const i64 k = Mirrored(a, a.visibleFrom + i);
+      u32 n = 0;
+      for (i64 t = 0; t < kSamples; ++t) {
+        const i64 x = SampleSource(a, k, t);
+        if (!inside(x)) continue;
+        p.samples[i * kSamples + n++] = x;
+        Reference(p, x, x + 1);
+      }
+      p.sampleCount[i] = n;
+      p.totals[i] = kSamples;
+    }
+    p.maxTotal = kSamples;
+    return p;
+  }
+
+  p.columns.resize(count);
+  if (p.mode == AxisMode::Nearest) {
+    for (i64 i = 0; i < count; ++i) {
+      const i64 x = NearestSource(a, Mirrored(a, a.visibleFrom + i));
+      ColumnPlan& c = p.columns[i];
+      c = ColumnPlan{0, 0, 0, 0, 0};
+      if (inside(x)) {
+        c.edgeL = c.edgeR = x;
+        c.weights = 1;
+        Reference(p, x, x + 1);
+      }
+      p.totals[i] = 1;
+    }
+    p.maxTotal = 1;
+    return p;
+  }
+
+  // Area: a source pixel is F units, destination pixel k spans [B(k), B(k+1)).
+  const i64 g = Gcd(a.srcLen, a.destLen);
+  const bool exact = a.srcLen / g <= kUnits;
+  const i64 unit = exact ? a.destLen / g : std::max<i64>(1, (2 * kUnits * a.destLen + a.srcLen) / (2 * a.srcLen));
+  p.unit = static_cast<u32>(unit);
+  auto boundary = [&](i64 k) -> i64 {
+    const i128 num = static_cast<i128>(k) * unit * a.srcLen;
+    return FloorDiv(2 * num + a.destLen, static_cast<i128>(2) * a.destLen);
+  };
+  for (i64 i = 0; i < count; ++i) {
+    const i64 k = Mirrored(a, a.visibleFrom + i);
+    const i64 b0 = boundary(k);
+    const i64 b1 = boundary(k + 1);
+    p.totals[i] = b1 - b0;
+    p.maxTotal = std::max(p.maxTotal, b1 - b0);
+    const i64 first = b0 / unit;
+    const i64 last = (b1 - 1) / unit;
+    i64 wl, wr, runFrom, runTo;
+    if (first == last) {
+      wl = b1 - b0;
+      wr = 0;
+      runFrom = runTo = first + 1;
+    } else {
+      wl = (first + 1) * unit - b0;
+      wr = b1 - last * unit;
+      runFrom = first + 1;
+      runTo = last;
+    }
+    const i64 xl = a.srcStart + first;
+    const i64 xr = a.srcStart + last;
+    runFrom = std::max<i64>(a.srcStart + runFrom, 0);
+    runTo = std::min<i64>(a.srcStart + runTo, width);
+    ColumnPlan& c = p.columns[i];
+    c.runStart = runFrom;
+    c.runLen = std::max<i64>(0, runTo - runFrom);
+    if (c.runLen > 0) Reference(p, runFrom, runTo);
+    if (!inside(xl)) wl = 0;
+    if (!inside(xr) || first == last) wr = 0;
+    c.edgeL = inside(xl) ? xl : -1;
+    c.edgeR = inside(xr) ? xr : -1;
+    if (wl > 0) Reference(p, xl, xl + 1);
+    if (wr > 0) Reference(p, xr, xr + 1);
+    c.weights = static_cast<u32>(wl) | (static_cast<u32>(wr) << 16);
+  }
+  return p;
+}
+
+// Missing edges point at a referenced column with weight 0, so that the
+// horizontal pass reads nothing outside what it decoded.
+void SettleEdges(HorizontalPlan& p) {
+  for (ColumnPlan& c : p.columns) {
+    if ((c.weights & 0xFFFF) == 0) c.edgeL = p.lo;
+    if ((c.weights >> 16) == 0) c.edgeR = p.lo;
+  }
+}
+
+VerticalPlan PlanRows(const AxisGeometry& a, i64 height, i64 maxTotal) {
+  VerticalPlan p;
+  const i64 count = a.visibleTo - a.visibleFrom;
+  p.first.reserve(count + 1);
+  auto inside = [&](i64 y) { return y >= 0 && y < height; };
+  const AxisMode mode = ModeOf(a);
+
+  if (mode == AxisMode::Nearest) {
+    p.total = 1;
+    for (i64 i = 0; i < count; ++i) {
+      p.first.push_back(p.entries.size());
+      const i64 y = NearestSource(a, Mirrored(a, a.visibleFrom + i));
+      if (inside(y)) p.entries.push_back({y, 1});
+    }
+  } else if (mode == AxisMode::Samples) {
+    p.total = kSamples;
+    for (i64 i = 0; i < count; ++i) {
+      p.first.push_back(p.entries.size());
+      const i64 k = Mirrored(a, a.visibleFrom + i);
+      for (i64 t = 0; t < kSamples; ++t) {
+        const i64 y = SampleSource(a, k, t);
+        if (inside(y)) p.entries.push_back({y, 1});
+      }
+    }
+  } else {
+    // Cumulative weights: C(x) is the part of destination row k that lies
+    // above source offset x, in units of total/T; each source row gets the
+    // difference of C at its two edges, so the weights of a destination row
+    // add up to the total exactly. When the reduced ratio fits, the total is
+    // the reduced source extent and every weight is the exact overlap.
+    const i64 g = Gcd(a.srcLen, a.destLen);
+    const i64 budget = std::max<i64>(1, kMaxTotal / maxTotal);
+    const i64 total = a.srcLen / g <= budget ? a.srcLen / g : budget;
+    p.total = total;
+    for (i64 i = 0; i < count; ++i) {
+      p.first.push_back(p.entries.size());
+      const i64 k = Mirrored(a, a.visibleFrom + i);
+      auto cumulative = [&](i64 x) -> i64 {
+        const i128 num = (static_cast<i128>(x) * a.destLen - static_cast<i128>(k) * a.srcLen) * total;
+        const i64 c = FloorDiv(2 * num + a.srcLen, static_cast<i128>(2) * a.srcLen);
+        return std::clamp<i64>(c, 0, total);
+      };
+      const i64 from = FloorDiv(static_cast<i128>(k) * a.srcLen, a.destLen);
+      const i64 to = -FloorDiv(-static_cast<i128>(k + 1) * a.srcLen, a.destLen);
+      i64 prev = cumulative(from);
+      for (i64 x = from; x < to; ++x) {
+        const i64 next = cumulative(x + 1);
+        const i64 y = a.srcStart + x;
+        if (next > prev && inside(y)) p.entries.push_back({y, static_cast<u32>(next - prev)});
+        prev = next;
+      }
+    }
+  }
+  p.first.push_back(p.entries.size());
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel fetchers: each gives spread pixels of one source row by column.
+// Pixel(x) is one pixel; Sum(x, n) the lane sum of n <= kChunk pixels.
+
+// 1, 2, 4 and 8 bits per pixel through the colour lookup table; whole bytes
+// of a run go through a table of each byte's summed pixels.
+template <int Bits>
+struct IndexedFetch {
+  static constexpr int kPerByte = 8 / Bits;
+  static constexpr u32 kMask = (1u << Bits) - 1;
+  const std::uint8_t* row;
+  const u64* lut;
+  const u64* byteSums;
+
+  u64 Pixel(i64 x) const {
+    if constexpr (Bits == 8) {
+      return lut[row[x]];
+    } else {
+      const int shift = 8 - Bits - static_cast<int>(x % kPerByte) * Bits;
+      return lut[(row[x / kPerByte] >> shift) & kMask];
+    }
+  }
+
+  u64 Sum(i64 x, i64 n) const {
+    u64 s = 0;
+    if constexpr (Bits == 8) {
+      const std::uint8_t* p = row + x;
+      for (i64 i = 0; i < n; ++i) s += lut[p[i]];
+    } else {
+      i64 end = x + n;
+      while (x < end && x % kPerByte != 0) s += Pixel(x++);
+      const std::uint8_t* p = row + x / kPerByte;
+      for (; x + kPerByte <= end; x += kPerByte) s += byteSums[*p++];
+      while (x < end) s += Pixel(x++);
+    }
+    return s;
+  }
+};
+
+// 24 bits, and 32 bits with the standard masks: blue, green, red bytes.
+template <int Stride>
+struct ByteFetch {
+  const std::uint8_t* row;
+
+  u64 Pixel(i64 x) const {
+    const std::uint8_t* p = row + x * Stride;
+    return Spread(p[0], p[1], p[2]);
+  }
+
+  u64 Sum(i64 x, i64 n) const {
+    const std::uint8_t* p = row + x * Stride;
+    u32 b = 0, g = 0, r = 0;
+    for (i64 i = 0; i < n; ++i, p += Stride) {
+      b += p[0];
+      g += p[1];
+      r += p[2];
+    }
+    return u64{b} | (u64{g} << 16) | (u64{r} << 32) | (static_cast<u64>(n) << 48);
+  }
+};
+
+// One colour channel of a 16- or 32-bit pixel: the masked value scaled to
+// 8 bits, round(v * 255 / max) with max the channel's full value. Channels
+// of up to 16 bits go through a table; wider ones divide (such masks are
+// rare and never the default).
+struct Channel {
+  u32 mask = 0;
+  int shift = 0;
+  u32 max = 0;
+  std::vector<std::uint8_t> table;
+
+  void Set(u32 m) {
+    mask = m;
+    shift = m == 0 ? 0 : __builtin_ctz(m);
+    max = m >> shift;
+    table.clear();
+    if (max != 0 && max <= 0xFFFF) {
+      table.resize(max + 1);
+      for (u32 v = 0; v <= max; ++v) table[v] = Scale(v);
+    }
+  }
+  std::uint8_t Scale(u32 v) const {
+    return static_cast<std::uint8_t>((u64{v} * 255 + max / 2) / max);
+  }
+  u32 Of(u32 pixel) const {
+    if (max == 0) return 0;
+    const u32 v = (pixel & mask) >> shift;
+    return table.empty() ? Scale(v) : table[v];
+  }
+};
+
+template <int Bytes>
+struct MaskFetch {
+  const std::uint8_t* row;
+  const Channel* red;
+  const Channel* green;
+  const Channel* blue;
+
+  u64 Pixel(i64 x) const {
+    u32 v;
+    if constexpr (Bytes == 2) {
+      std::uint16_t w;
+      std::memcpy(&w, row + x * 2, 2);
+      v = w;
+    } else {
+      std::memcpy(&v, row + x * 4, 4);
+    }
+    return Spread(blue->Of(v), green->Of(v), red->Of(v));
+  }
+  u64 Sum(i64 x, i64 n) const {
+    u64 s = 0;
+    for (i64 i = 0; i < n; ++i) s += Pixel(x + i);
+    return s;
+  }
+};
+
+// A row already decoded into spread pixels for the columns [base, end);
+// columns past the end are absent.
+struct BufferFetch {
+  const u64* pixels;
+  i64 base;
+  i64 end;
+
+  u64 Pixel(i64 x) const { return x < end ? pixels[x - base] : 0; }
+  u64 Sum(i64 x, i64 n) const {
+    const u64* p = pixels + (x - base);
+    n = std::min(n, end - x);
+    u64 s = 0;
+    for (i64 i = 0; i < n; ++i) s += p[i];
+    return s;
+  }
+};
+
+// A row that a short buffer cuts after `held` pixels.
+template <class Fetch>
+struct ClippedFetch {
+  Fetch inner;
+  i64 held;
+
+  u64 Pixel(i64 x) const { return x < held ? inner.Pixel(x) : 0; }
+  u64 Sum(i64 x, i64 n) const {
+    n = std::min(n, held - x);
+    return n > 0 ? inner.Sum(x, n) : 0;
+  }
+};
+
+// Sums one source row into a lane group per visible destination column.
+template <class Fetch>
+void Horizontal(const Fetch& f, const HorizontalPlan& plan, __m128i* out) {
+  const std::size_t count = plan.totals.size();
+  if (plan.mode == AxisMode::Samples) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const i64* xs = &plan.samples[i * kSamples];
+      u64 s = 0;
+      for (u32 t = 0; t < plan.sampleCount[i]; ++t) s += f.Pixel(xs[t]);
+      out[i] = Widen(s);
+    }
+    return;
+  }
+  const __m128i unit = _mm_set1_epi32(static_cast<int>(plan.unit));
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColumnPlan& c = plan.columns[i];
+    __m128i h = _mm_setzero_si128();
+    for (i64 x = c.runStart, left = c.runLen; left > 0;) {
+      const i64 n = std::min(left, kChunk);
+      h = _mm_add_epi32(h, _mm_madd_epi16(Widen(f.Sum(x, n)), unit));
+      x += n;
+      left -= n;
+    }
+    const __m128i edges = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(f.Pixel(c.edgeL))),
+                                             _mm_cvtsi64_si128(static_cast<long long>(f.Pixel(c.edgeR))));
+    out[i] = _mm_add_epi32(h, _mm_madd_epi16(edges, _mm_set1_epi32(static_cast<int>(c.weights))));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Row sources: turn memory row m into a horizontal lane row, or report that
+// the row has nothing to contribute. Rows are asked for in rising memory
+// order, which run-length decoding relies on.
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual bool Produce(i64 memoryRow, __m128i* out) = 0;
+};
+
+struct Image {
+  const std::uint8_t* bits;
+  std::size_t size;
+  i64 width;
+  i64 height;
+};
+
+template <class Fetch>
+class UncompressedSource final : public RowSource {
+ public:
+  // `proto` is the fetcher with everything but its row; each row gets a copy.
+  UncompressedSource(const Image& img, i64 bitsPerPixel, const HorizontalPlan& plan, const Fetch& proto)
+      : img_(img), bpp_(bitsPerPixel), plan_(plan), proto_(proto) {
+    stride_ = ((img.width * bitsPerPixel + 31) / 32) * 4;
+  }
+
+  bool Produce(i64 m, __m128i* out) override {
+    const u64 size = img_.size;
+    if (static_cast<u64>(m) > size / static_cast<u64>(stride_)) return false;
+    const u64 offset = static_cast<u64>(m) * static_cast<u64>(stride_);
+    if (offset >= size) return false;
+    const u64 available = size - offset;
+    const std::uint8_t* row = img_.bits + offset;
+    Fetch f = proto_;
+    f.row = row;
+    // The row holds every pixel the plan reads: sum straight from the bytes.
+    const u64 needed = (static_cast<u64>(plan_.hi) * bpp_ + 7) / 8;
+    if (available >= needed) {
+      Horizontal(f, plan_, out);
+      return true;
+    }
+    // A short buffer ends inside this row: the pixels it holds count, the
+    // rest are absent.
+    const i64 held = static_cast<i64>(std::min<u64>(available * 8 / bpp_, static_cast<u64>(plan_.hi)));
+    if (held <= plan_.lo) return false;
+    Horizontal(ClippedFetch<Fetch>{f, held}, plan_, out);
+    return true;
+  }
+
+ private:
+  Image img_;
+  i64 bpp_;
+  i64 stride_;
+  const HorizontalPlan& plan_;
+  Fetch proto_;
+};
+
+// Run-length encoded 8- and 4-bit images, always bottom-up. The decoder keeps
+// its place between rows: a delta can carry the position into a later row
+// at any column.
+template <int Bits>
+class RleSource final : public RowSource {
+ public:
+  RleSource(const Image& img, const u64* lut, const HorizontalPlan& plan) : img_(img), lut_(lut), plan_(plan) {
+    // Two bytes of code move at most 255 columns, so no pixel lies further
+    // right than the data could reach; that bounds the row however wide the
+    // header claims the picture is.
+    const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
+    end_ = std::min({plan.hi, img.width, plan.lo + reach});
+    buffer_.resize(static_cast<std::size_t>(std::max<i64>(0, end_ - plan.lo)));
+  }
+
+  bool Produce(i64 m, __m128i* out) override {
+    if (row_ < m) Run(m, false);
+    if (done_ || row_ != m) return false;
+    filled_ = plan_.lo;
+    Run(m + 1, true);
+    if (filled_ == plan_.lo) return false;
+    ClearTo(end_);
+    Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
+    return true;
+  }
+
+ private:
+  // Decodes until the position reaches row `until` (or the data ends),
+  // storing the pixels of the current row when `store` is set.
+  void Run(i64 until, bool store) {
+    const std::uint8_t* d = img_.bits;
+    const std::size_t size = img_.size;
+    while (!done_ && row_ < until) {
+      if (row_ >= img_.height || pos_ + 2 > size) {
+        done_ = true;
+        break;
+      }
+      const u32 first = d[pos_];
+      const u32 second = d[pos_ + 1];
+      pos_ += 2;
+      if (first > 0) {  // encoded run
+        if (store) {
+          if constexpr (Bits == 8) {
+            Fill(lut_[second], lut_[second], first);
+          } else {
+            Fill(lut_[second >> 4], lut_[second & 15], first);
+          }
+        }
+        col_ += first;
+        continue;
+      }
+      switch (second) {
+        case 0:  // end of line
+          ++row_;
+          col_ = 0;
+          break;
+        case 1:  // end of bitmap
+          done_ = true;
+          break;
+        case 2:  // delta
+          if (pos_ + 2 > size) {
+            done_ = true;
+            break;
+          }
+          col_ += d[pos_];
+          row_ += d[pos_ + 1];
+          pos_ += 2;
+          break;
+        default: {  // absolute run, padded to a 16-bit boundary
+          const u32 n = second;
+          std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
+          const std::size_t have = size - pos_;
+          const u32 usable = static_cast<u32>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+          if (store) {
+            for (u32 i = 0; i < usable; ++i) {
+              u32 index;
+              if constexpr (Bits == 8) {
+                index = d[pos_ + i];
+              } else {
+                const u32 byte = d[pos_ + i / 2];
+                index = (i % 2 == 0) ? byte >> 4 : byte & 15;
+              }
+              Put(col_ + i, lut_[index]);
+            }
+          }
+          col_ += n;
+          bytes += bytes & 1;
+          if (bytes > have) {
+            done_ = true;
+            break;
+          }
+          pos_ += bytes;
+          break;
+        }
+      }
+    }
+  }
+
+  // Columns are written in rising order within a row; whatever a row skips
+  // is cleared on the way, so each column is touched once per row.
+  void ClearTo(i64 x) {
+    if (x <= filled_) return;
+    std::fill(buffer_.data() + (filled_ - plan_.lo), buffer_.data() + (x - plan_.lo), 0);
+    filled_ = x;
+  }
+
+  void Put(i64 x, u64 pixel) {
+    if (x < plan_.lo || x >= end_) return;
+    ClearTo(x);
+    buffer_[x - plan_.lo] = pixel;
+    filled_ = x + 1;
+  }
+
+  // An encoded run of n pixels alternating a, b (equal for 8 bits), cut at
+  // the row's end.
+  void Fill(u64 a, u64 b, u32 n) {
+    const i64 from = std::max(col_, plan_.lo);
+    const i64 to = std::min(col_ + static_cast<i64>(n), end_);
+    if (from >= to) return;
+    ClearTo(from);
+    u64* out = buffer_.data() - plan_.lo;
+    if (a == b) {
+      std::fill(out + from, out + to, a);
+    } else {
+      for (i64 x = from; x < to; ++x) out[x] = ((x - col_) & 1) ? b : a;
+    }
+    filled_ = to;
+  }
+
+  Image img_;
+  const u64* lut_;
+  const HorizontalPlan& plan_;
+  std::vector<u64> buffer_;
+  i64 end_;
+  i64 filled_ = 0;
+  std::size_t pos_ = 0;
+  i64 row_ = 0;
+  i64 col_ = 0;
+  bool done_ = false;
+};
+
+template <class Fetch>
+std::unique_ptr<RowSource> MakeSource(const Image& img, i64 bitsPerPixel, const HorizontalPlan& plan,
+                                      const Fetch& proto) {
+  return std::make_unique<UncompressedSource<Fetch>>(img, bitsPerPixel, plan, proto);
+}
+
+// ---------------------------------------------------------------------------
+// The draw
+
+enum class Format { Indexed, Rle8, Rle4, Bytes24, Bytes32, Mask16, Mask32 };
+
+struct Decoded {
+  Format format;
+  int bits;
+  Channel red, green, blue;
+};
+
+// Interprets the header; false for what cannot be rendered.
+bool Classify(const BITMAPINFOHEADER& h, Decoded& out) {
+  const int bits = h.biBitCount;
+  out.bits = bits;
+  const bool topDown = h.biHeight < 0;
+  switch (h.biCompression) {
+    case BI_RGB:
+      switch (bits) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+          out.format = Format::Indexed;
+          return true;
+        case 16:
+          out.format = Format::Mask16;
+          return true;
+        case 24:
+          out.format = Format::Bytes24;
+          return true;
+        case 32:
+          out.format = Format::Bytes32;
+          return true;
+        default:
+          return false;
+      }
+    case BI_RLE8:
+      out.format = Format::Rle8;
+      return bits == 8 && !topDown;
+    case BI_RLE4:
+      out.format = Format::Rle4;
+      return bits == 4 && !topDown;
+    case BI_BITFIELDS:
+      if (bits == 16) {
+        out.format = Format::Mask16;
+        return true;
+      }
+      if (bits == 32) {
+        out.format = Format::Mask32;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+u32 ColourCount(const BITMAPINFOHEADER& h) {
+  if (h.biClrUsed != 0) return std::min<u32>(h.biClrUsed, 256);
+  if (h.biBitCount <= 8) return 1u << h.biBitCount;
+  return 0;
+}
+
+void SetMasks(const BITMAPINFO& info, Decoded& d) {
+  u32 r = 0, g = 0, b = 0;
+  if (info.bmiHeader.biCompression == BI_BITFIELDS && ColourCount(info.bmiHeader) >= 3) {
+    const auto* table = reinterpret_cast<const std::uint8_t*>(info.bmiColors);
+    std::memcpy(&r, table, 4);
+    std::memcpy(&g, table + 4, 4);
+    std::memcpy(&b, table + 8, 4);
+  }
+  if (r == 0 && g == 0 && b == 0) {
+    if (d.bits == 16) {
+      r = 0x7C00;
+      g = 0x03E0;
+      b = 0x001F;
+    } else {
+      r = 0x00FF0000;
+      g = 0x0000FF00;
+      b = 0x000000FF;
+    }
+  }
+  if (d.format == Format::Mask32 && r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF) {
+    d.format = Format::Bytes32;
+  }
+  d.red.Set(r);
+  d.green.Set(g);
+  d.blue.Set(b);
+}
+
+int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+           int srcWidth, int srcHeight, const std::uint8_t* bits, const BITMAPINFO& info, std::size_t cbBits) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  Decoded dec{};
+  if (!Classify(h, dec)) return 0;
+  const i64 width = h.biWidth;
+  const i64 height = h.biHeight < 0 ? -static_cast<i64>(h.biHeight) : static_cast<i64>(h.biHeight);
+  const bool topDown = h.biHeight < 0;
+  if (width <= 0 || height == 0) return 0;
+  if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
+  if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return 0;
+
+  const AxisGeometry ax = MakeAxis(xDest, destWidth, xSrc, srcWidth, surface.width);
+  AxisGeometry ay = MakeAxis(yDest, destHeight, ySrc, srcHeight, surface.height);
+  // The source y counts from the bottom row in a bottom-up picture; the
+  // plans work from the top.
+  if (!topDown) ay.srcStart = height - ay.srcStart - ay.srcLen;
+  if (ax.visibleFrom >= ax.visibleTo || ay.visibleFrom >= ay.visibleTo) return 0;
+  const i64 linesInPicture =
+      std::min(ay.srcStart + ay.srcLen, height) - std::max<i64>(ay.srcStart, 0);
+  const i64 columnsInPicture = std::min(ax.srcStart + ax.srcLen, width) - std::max<i64>(ax.srcStart, 0);
+  if (linesInPicture <= 0 || columnsInPicture <= 0) return 0;
+
+  HorizontalPlan hp = PlanColumns(ax, width);
+  if (hp.lo >= hp.hi) return 0;
+  SettleEdges(hp);
+  const VerticalPlan vp = PlanRows(ay, height, hp.maxTotal);
+
+  // Colour lookup tables: index to spread pixel; an index past the colour
+  // table is black, and no entry past the table is read.
+  std::vector<u64> lut(256, kPresent);
+  std::vector<u64> byteSums;
+  if (dec.format == Format::Indexed || dec.format == Format::Rle8 || dec.format == Format::Rle4) {
+    const u32 colours = ColourCount(h);
+    for (u32 i = 0; i < colours; ++i) {
+      const RGBQUAD& q = info.bmiColors[i];
+      lut[i] = Spread(q.rgbBlue, q.rgbGreen, q.rgbRed);
+    }
+    if (dec.format == Format::Indexed && dec.bits < 8) {
+      const int per = 8 / dec.bits;
+      const u32 mask = (1u << dec.bits) - 1;
+      byteSums.resize(256);
+      for (u32 byte = 0; byte < 256; ++byte) {
+        u64 s = 0;
+        for (int p = 0; p < per; ++p) s += lut[(byte >> (8 - dec.bits * (p + 1))) & mask];
+        byteSums[byte] = s;
+      }
+    }
+  } else {
+    SetMasks(info, dec);
+  }
+
+  const Image img{bits, cbBits, width, height};
+  const u64* lp = lut.data();
+  const u64* sums = byteSums.data();
+  const Channel* r = &dec.red;
+  const Channel* g = &dec.green;
+  const Channel* b = &dec.blue;
+  std::unique_ptr<RowSource> source;
+  switch (dec.format) {
+    case Format::Indexed:
+      switch (dec.bits) {
+        case 1:
+          source = MakeSource(img, 1, hp, IndexedFetch<1>{nullptr, lp, sums});
+          break;
+        case 2:
+          source = MakeSource(img, 2, hp, IndexedFetch<2>{nullptr, lp, sums});
+          break;
+        case 4:
+          source = MakeSource(img, 4, hp, IndexedFetch<4>{nullptr, lp, sums});
+          break;
+        default:
+          source = MakeSource(img, 8, hp, IndexedFetch<8>{nullptr, lp, sums});
+          break;
+      }
+      break;
+    case Format::Bytes24:
+      source = MakeSource(img, 24, hp, ByteFetch<3>{nullptr});
+      break;
+    case Format::Bytes32:
+      source = MakeSource(img, 32, hp, ByteFetch<4>{nullptr});
+      break;
+    case Format::Mask16:
+      source = MakeSource(img, 16, hp, MaskFetch<2>{nullptr, r, g, b});
+      break;
+    case Format::Mask32:
+      source = MakeSource(img, 32, hp, MaskFetch<4>{nullptr, r, g, b});
+      break;
+    case Format::Rle8:
+      source = std::make_unique<RleSource<8>>(img, lp, hp);
+      break;
+    case Format::Rle4:
+      source = std::make_unique<RleSource<4>>(img, lp, hp);
+      break;
+  }
+
+  const std::size_t columns = hp.totals.size();
+  // Exact division by each column's weight total (see the top of the file).
+  std::vector<u64> reciprocal(columns);
+  std::vector<u32> fullWeight(columns);
+  for (std::size_t i = 0; i < columns; ++i) {
+    const u64 d = static_cast<u64>(hp.totals[i] * vp.total);
+    fullWeight[i] = static_cast<u32>(d);
+    reciprocal[i] = ((u64{1} << kReciprocalShift) + d - 1) / d;
+  }
+
+  std::vector<Lanes> lastRow(columns);
+  std::vector<Lanes> acc(columns);
+  i64 cachedRow = -1;
+  bool cachedPresent = false;
+
+  // Memory order: a bottom-up picture stores its bottom row first. The
+  // destination rows are walked so that the memory rows they need rise.
+  const i64 rows = ay.visibleTo - ay.visibleFrom;
+  auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
+  // Within a destination row the entries rise through the picture; across
+  // destination rows they rise unless the axis is mirrored.
+  const bool entriesForward = topDown;
+  const bool forward = ay.flip != topDown;
+
+  for (i64 step = 0; step < rows; ++step) {
+    const i64 r = forward ? step : rows - 1 - step;
+    const std::size_t from = vp.first[r];
+    const std::size_t to = vp.first[r + 1];
+    if (from == to) continue;
+    bool any = false;
+    std::fill(acc.begin(), acc.end(), Lanes{_mm_setzero_si128()});
+    for (std::size_t n = 0; n < to - from; ++n) {
+      const RowEntry& e = vp.entries[entriesForward ? from + n : to - 1 - n];
+      const i64 m = memoryRow(e.row);
+      if (m != cachedRow) {
+        cachedPresent = source->Produce(m, &lastRow.data()->v);
+        cachedRow = m;
+      }
+      if (!cachedPresent) continue;
+      any = true;
+      for (std::size_t i = 0; i < columns; ++i) acc[i].v = MulAdd32(acc[i].v, lastRow[i].v, e.weight);
+    }
+    if (!any) continue;
+
+    std::uint32_t* out = surface.pixels + (ay.destStart + ay.visibleFrom + r) * surface.stride +
+                         (ax.destStart + ax.visibleFrom);
+    for (std::size_t i = 0; i < columns; ++i) {
+      alignas(16) u32 lane[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lane), acc[i].v);
+      const u32 got = lane[3];
+      if (got == 0) continue;
+      u32 b, g, rr;
+      if (got == fullWeight[i]) {
+        const u64 half = got / 2;
+        const u64 m = reciprocal[i];
+        b = static_cast<u32>(((lane[0] + half) * m) >> kReciprocalShift);
+        g = static_cast<u32>(((lane[1] + half) * m) >> kReciprocalShift);
+        rr = static_cast<u32>(((lane[2] + half) * m) >> kReciprocalShift);
+      } else {
+        // Part of the pixel's sources are absent: average what arrived.
+        b = (lane[0] + got / 2) / got;
+        g = (lane[1] + got / 2) / got;
+        rr = (lane[2] + got / 2) / got;
+      }
+      out[i] = (rr << 16) | (g << 8) | b;
+    }
+  }
+  return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop, std::size_t cbBits) {
-  // FIXME: the renderer lands in the next change.
-  return 0;
+  if (!gdi_internal::IsLiveDC(dc) || bits == nullptr || info == nullptr) return 0;
+  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+  try {
+    return Render(dc->surface, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                  static_cast<const std::uint8_t*>(bits), *info, cbBits);
+  } catch (const std::bad_alloc&) {
+    // A picture too large to plan for draws nothing.
+    return 0;
+  }
 }
