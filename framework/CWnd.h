@@ -136,7 +136,7 @@ class CWnd : public CCmdTarget {
   // already reach it. While it runs, a window destroyed by a failed creation
   // does not delete its object: the creator does.
   template <typename F>
-  HWND CreateHooked(F create);
+  auto CreateHooked(F create) -> decltype(create());
 
   WNDPROC m_pfnSuper;    // the window's own procedure when subclassed
   BOOL m_bDialog;        // default handling is the dialog default
@@ -155,7 +155,7 @@ void AfxHookWindowCreate(CWnd* pWnd);
 void AfxUnhookWindowCreate();
 
 template <typename F>
-HWND CWnd::CreateHooked(F create) {
+auto CWnd::CreateHooked(F create) -> decltype(create()) {
   struct Hook {
     CWnd* pWnd;
     explicit Hook(CWnd* w) : pWnd(w) { pWnd->m_bCreating = TRUE; AfxHookWindowCreate(pWnd); }

@@ -69,7 +69,7 @@ struct AFX_MSGMAP {
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                     \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                \
-    using ThisClass = theClass;                                                    \
+    using ThisClass [[maybe_unused]] = theClass;                                   \
     using TheBaseClass = baseClass;                                                \
     static const AFX_MSGMAP_ENTRY messageEntries[] = {
 

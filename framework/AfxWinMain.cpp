@@ -1,0 +1,47 @@
+#include "framework/AfxWinMain.h"
+
+#include "framework/AfxInternal.h"
+#include "framework/CWinApp.h"
+#include "framework/CWnd.h"
+#include "winapi/kernel/drives.h"
+#include "winapi/user/user.h"
+
+int AfxWinMain(int argc, char** argv) {
+  CWinApp* pApp = AfxGetApp();
+  if (pApp == nullptr) return 1;  // a program without an application object
+  if (!::InitWindowSystem(argc, argv)) return 1;
+  ::InitDrives();
+
+  // A second run in one process starts from nothing the first one left.
+  AfxResetWindowMap();
+  AfxResetModalStack();
+  pApp->ResetState();
+  pApp->InitNames(argc > 0 ? argv[0] : nullptr);
+  ::SetPreTranslateHook(&AfxPreTranslateHook);
+
+  BOOL bStarted = FALSE;
+  AfxFailure failure = AfxRunGuarded([&] { bStarted = pApp->InitApplication() && pApp->InitInstance(); });
+  AfxReportFailure(failure, false);
+
+  int nExitCode = 1;
+  // Without a main window nothing could ever end the message loop: the
+  // program ends here instead of running on unseen.
+  if (bStarted && pApp->m_pMainWnd != nullptr) {
+    pApp->m_nQuitCode = pApp->Run();
+    nExitCode = pApp->m_nQuitCode;
+    failure = AfxRunGuarded([&] { nExitCode = pApp->ExitInstance(); });
+    AfxReportFailure(failure, false);
+  }
+
+  // Whatever is left goes now, without posting another quit message.
+  if (CWnd* pMain = pApp->m_pMainWnd) {
+    pApp->m_pMainWnd = nullptr;
+    if (pMain->m_hWnd != nullptr) AfxRunGuarded([&] { pMain->DestroyWindow(); });
+  }
+  pApp->ResetState();
+  ::SetPreTranslateHook(nullptr);
+  AfxResetWindowMap();
+  AfxResetModalStack();
+  ::ShutdownWindowSystem();
+  return nExitCode;
+}
