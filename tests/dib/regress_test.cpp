@@ -55,8 +55,12 @@ TEST(DibRegress, EveryInputIsReadAndDrawnWithinItsBounds) {
     CDC dc(hdc);
     dc.SelectPalette(&palette, TRUE);
     dc.RealizePalette();
-    EXPECT_LE(dib.Draw(&dc, 0, 0, kW, kH), kH);
-    EXPECT_LE(dib.Draw(&dc, 5, 3, 17, 9), 9);
+    // Scan lines are counted in the source: never more than the image has.
+    const long long rows = dib.GetHeight() < 0 ? -static_cast<long long>(dib.GetHeight()) : dib.GetHeight();
+    for (const int drawn : {dib.Draw(&dc, 0, 0, kW, kH), dib.Draw(&dc, 5, 3, 17, 9), dib.Draw(&dc, -3, -2, kW + 7, 5)}) {
+      EXPECT_GE(drawn, 0);
+      EXPECT_LE(drawn, rows);
+    }
     DeleteDC(hdc);
     for (int y = 0; y < kH + 2 * kBorder; ++y) {
       for (int x = 0; x < stride; ++x) {
