@@ -136,15 +136,27 @@ struct HorizontalPlan {
   i64 maxTotal = 1;
 };
 
-struct RowEntry {
-  i64 row;  // picture row, top-origin
-  u32 weight;
+// One visible destination row: an edge row on each side with its own
+// weight, and interior rows of weight `unit` between them (a range, or a
+// list of samples). Growing uses the top edge alone with weight 1. Rows are
+// picture rows, top-origin; a missing edge has weight 0.
+struct RowPlan {
+  i64 top = 0;
+  i64 bottom = 0;
+  u32 topWeight = 0;
+  u32 bottomWeight = 0;
+  i64 from = 0;  // interior rows [from, to)
+  i64 to = 0;
+  std::size_t sampleFrom = 0;  // or interior rows samples[sampleFrom, sampleTo)
+  std::size_t sampleTo = 0;
+  i64 total = 1;
 };
 
 struct VerticalPlan {
-  std::vector<RowEntry> entries;
-  std::vector<std::size_t> first;  // per visible destination row, into entries; one extra at the end
-  i64 total = 1;
+  AxisMode mode = AxisMode::Nearest;
+  u32 unit = 1;
+  std::vector<RowPlan> rows;
+  std::vector<i64> samples;
 };
 
 // Normalises one axis: negative extents mirror, and both extents become
@@ -194,6 +206,43 @@ void Reference(HorizontalPlan& p, i64 from, i64 to) {
   p.hi = std::max(p.hi, to);
 }
 
+// Area averaging on one axis: a source pixel is `unit` units wide and
+// destination pixel k spans [B(k), B(k+1)) with B(k) = round(k * unit * srcLen
+// / destLen). When the reduced source extent is at most `limit`, the unit is
+// the reduced destination extent and every boundary is exact; otherwise the
+// unit is chosen so that a destination pixel is about `target` units.
+i64 AreaUnit(const AxisGeometry& a, i64 limit, i64 target) {
+  const i64 g = Gcd(a.srcLen, a.destLen);
+  if (a.srcLen / g <= limit) return a.destLen / g;
+  return std::max<i64>(1, (2 * target * a.destLen + a.srcLen) / (2 * a.srcLen));
+}
+
+// The source pixels of destination pixel k, relative to the source start:
+// `first` with weight wl, whole pixels (first, last) of weight `unit`, and
+// `last` with weight wr (0 when first == last).
+struct AreaCell {
+  i64 first, last;
+  i64 wl, wr;
+  i64 total;
+};
+
+AreaCell Cell(const AxisGeometry& a, i64 unit, i64 k) {
+  auto boundary = [&](i64 n) -> i64 {
+    const i128 num = static_cast<i128>(n) * unit * a.srcLen;
+    return FloorDiv(2 * num + a.destLen, static_cast<i128>(2) * a.destLen);
+  };
+  const i64 b0 = boundary(k);
+  const i64 b1 = boundary(k + 1);
+  AreaCell c{b0 / unit, (b1 - 1) / unit, 0, 0, b1 - b0};
+  if (c.first == c.last) {
+    c.wl = b1 - b0;
+  } else {
+    c.wl = (c.first + 1) * unit - b0;
+    c.wr = b1 - c.last * unit;
+  }
+  return c;
+}
+
 HorizontalPlan PlanColumns(const AxisGeometry& a, i64 width) {
   HorizontalPlan p;
   p.mode = ModeOf(a);
@@ -237,46 +286,25 @@ HorizontalPlan PlanColumns(const AxisGeometry& a, i64 width) {
     return p;
   }
 
-  // Area: a source pixel is F units, destination pixel k spans [B(k), B(k+1)).
-  const i64 g = Gcd(a.srcLen, a.destLen);
-  const bool exact = a.srcLen / g <= kUnits;
-  const i64 unit = exact ? a.destLen / g : std::max<i64>(1, (2 * kUnits * a.destLen + a.srcLen) / (2 * a.srcLen));
+  const i64 unit = AreaUnit(a, kUnits, kUnits);
   p.unit = static_cast<u32>(unit);
-  auto boundary = [&](i64 k) -> i64 {
-    const i128 num = static_cast<i128>(k) * unit * a.srcLen;
-    return FloorDiv(2 * num + a.destLen, static_cast<i128>(2) * a.destLen);
-  };
   for (i64 i = 0; i < count; ++i) {
-    const i64 k = Mirrored(a, a.visibleFrom + i);
-    const i64 b0 = boundary(k);
-    const i64 b1 = boundary(k + 1);
-    p.totals[i] = b1 - b0;
-    p.maxTotal = std::max(p.maxTotal, b1 - b0);
-    const i64 first = b0 / unit;
-    const i64 last = (b1 - 1) / unit;
-    i64 wl, wr, runFrom, runTo;
-    if (first == last) {
-      wl = b1 - b0;
-      wr = 0;
-      runFrom = runTo = first + 1;
-    } else {
-      wl = (first + 1) * unit - b0;
-      wr = b1 - last * unit;
-      runFrom = first + 1;
-      runTo = last;
-    }
-    const i64 xl = a.srcStart + first;
-    const i64 xr = a.srcStart + last;
-    runFrom = std::max<i64>(a.srcStart + runFrom, 0);
-    runTo = std::min<i64>(a.srcStart + runTo, width);
+    const AreaCell cell = Cell(a, unit, Mirrored(a, a.visibleFrom + i));
+    p.totals[i] = cell.total;
+    p.maxTotal = std::max(p.maxTotal, cell.total);
+    i64 wl = cell.wl, wr = cell.wr;
+    const i64 xl = a.srcStart + cell.first;
+    const i64 xr = a.srcStart + cell.last;
+    const i64 runFrom = std::max<i64>(xl + 1, 0);
+    const i64 runTo = std::min<i64>(xr, width);
     ColumnPlan& c = p.columns[i];
     c.runStart = runFrom;
     c.runLen = std::max<i64>(0, runTo - runFrom);
     if (c.runLen > 0) Reference(p, runFrom, runTo);
     if (!inside(xl)) wl = 0;
-    if (!inside(xr) || first == last) wr = 0;
-    c.edgeL = inside(xl) ? xl : -1;
-    c.edgeR = inside(xr) ? xr : -1;
+    if (!inside(xr)) wr = 0;
+    c.edgeL = xl;
+    c.edgeR = xr;
     if (wl > 0) Reference(p, xl, xl + 1);
     if (wr > 0) Reference(p, xr, xr + 1);
     c.weights = static_cast<u32>(wl) | (static_cast<u32>(wr) << 16);
@@ -293,60 +321,54 @@ void SettleEdges(HorizontalPlan& p) {
   }
 }
 
-VerticalPlan PlanRows(const AxisGeometry& a, i64 height, i64 maxTotal) {
+// `maxColumnTotal` is the largest horizontal weight total: the vertical
+// totals are kept small enough that their product stays within kMaxTotal.
+VerticalPlan PlanRows(const AxisGeometry& a, i64 height, i64 maxColumnTotal) {
   VerticalPlan p;
+  p.mode = ModeOf(a);
   const i64 count = a.visibleTo - a.visibleFrom;
-  p.first.reserve(count + 1);
+  p.rows.resize(count);
   auto inside = [&](i64 y) { return y >= 0 && y < height; };
-  const AxisMode mode = ModeOf(a);
 
-  if (mode == AxisMode::Nearest) {
-    p.total = 1;
+  if (p.mode == AxisMode::Nearest) {
     for (i64 i = 0; i < count; ++i) {
-      p.first.push_back(p.entries.size());
-      const i64 y = NearestSource(a, Mirrored(a, a.visibleFrom + i));
-      if (inside(y)) p.entries.push_back({y, 1});
+      RowPlan& r = p.rows[i];
+      r.top = NearestSource(a, Mirrored(a, a.visibleFrom + i));
+      r.topWeight = inside(r.top) ? 1 : 0;
+      r.total = 1;
     }
-  } else if (mode == AxisMode::Samples) {
-    p.total = kSamples;
+    return p;
+  }
+  if (p.mode == AxisMode::Samples) {
     for (i64 i = 0; i < count; ++i) {
-      p.first.push_back(p.entries.size());
+      RowPlan& r = p.rows[i];
+      r.sampleFrom = p.samples.size();
       const i64 k = Mirrored(a, a.visibleFrom + i);
       for (i64 t = 0; t < kSamples; ++t) {
         const i64 y = SampleSource(a, k, t);
-        if (inside(y)) p.entries.push_back({y, 1});
+        if (inside(y)) p.samples.push_back(y);
       }
+      r.sampleTo = p.samples.size();
+      r.total = kSamples;
     }
-  } else {
-    // Cumulative weights: C(x) is the part of destination row k that lies
-    // above source offset x, in units of total/T; each source row gets the
-    // difference of C at its two edges, so the weights of a destination row
-    // add up to the total exactly. When the reduced ratio fits, the total is
-    // the reduced source extent and every weight is the exact overlap.
-    const i64 g = Gcd(a.srcLen, a.destLen);
-    const i64 budget = std::max<i64>(1, kMaxTotal / maxTotal);
-    const i64 total = a.srcLen / g <= budget ? a.srcLen / g : budget;
-    p.total = total;
-    for (i64 i = 0; i < count; ++i) {
-      p.first.push_back(p.entries.size());
-      const i64 k = Mirrored(a, a.visibleFrom + i);
-      auto cumulative = [&](i64 x) -> i64 {
-        const i128 num = (static_cast<i128>(x) * a.destLen - static_cast<i128>(k) * a.srcLen) * total;
-        const i64 c = FloorDiv(2 * num + a.srcLen, static_cast<i128>(2) * a.srcLen);
-        return std::clamp<i64>(c, 0, total);
-      };
-      const i64 from = FloorDiv(static_cast<i128>(k) * a.srcLen, a.destLen);
-      const i64 to = -FloorDiv(-static_cast<i128>(k + 1) * a.srcLen, a.destLen);
-      i64 prev = cumulative(from);
-      for (i64 x = from; x < to; ++x) {
-        const i64 next = cumulative(x + 1);
-        const i64 y = a.srcStart + x;
-        if (next > prev && inside(y)) p.entries.push_back({y, static_cast<u32>(next - prev)});
-        prev = next;
-      }
-    }
+    return p;
   }
-  p.first.push_back(p.entries.size());
+  // A row total of at most half the budget plus half the ratio (at most
+  // 1024 / 2) stays within the budget, which is at least kMaxTotal / 2561.
+  const i64 budget = kMaxTotal / maxColumnTotal;
+  const i64 unit = AreaUnit(a, budget, budget / 2);
+  p.unit = static_cast<u32>(unit);
+  for (i64 i = 0; i < count; ++i) {
+    const AreaCell cell = Cell(a, unit, Mirrored(a, a.visibleFrom + i));
+    RowPlan& r = p.rows[i];
+    r.total = cell.total;
+    r.top = a.srcStart + cell.first;
+    r.bottom = a.srcStart + cell.last;
+    r.topWeight = inside(r.top) ? static_cast<u32>(cell.wl) : 0;
+    r.bottomWeight = inside(r.bottom) ? static_cast<u32>(cell.wr) : 0;
+    r.from = std::max<i64>(r.top + 1, 0);
+    r.to = std::max(r.from, std::min<i64>(r.bottom, height));
+  }
   return p;
 }
 
@@ -376,8 +398,18 @@ struct IndexedFetch {
   u64 Sum(i64 x, i64 n) const {
     u64 s = 0;
     if constexpr (Bits == 8) {
+      // Independent sums, so that the lookups overlap.
       const std::uint8_t* p = row + x;
-      for (i64 i = 0; i < n; ++i) s += lut[p[i]];
+      u64 s1 = 0, s2 = 0, s3 = 0;
+      i64 i = 0;
+      for (; i + 4 <= n; i += 4) {
+        s += lut[p[i]];
+        s1 += lut[p[i + 1]];
+        s2 += lut[p[i + 2]];
+        s3 += lut[p[i + 3]];
+      }
+      for (; i < n; ++i) s += lut[p[i]];
+      s += s1 + s2 + s3;
     } else {
       i64 end = x + n;
       while (x < end && x % kPerByte != 0) s += Pixel(x++);
@@ -525,6 +557,24 @@ void Horizontal(const Fetch& f, const HorizontalPlan& plan, __m128i* out) {
   }
 }
 
+// The horizontal pass over column sums of several rows (lanes up to
+// kChunk * 255): adds each destination column's weighted sum, times the
+// rows' weight, into `acc`.
+void HorizontalSums(const u64* columns, const HorizontalPlan& plan, u32 rowWeight, __m128i* acc) {
+  const std::size_t count = plan.columns.size();
+  const u64* base = columns - plan.lo;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColumnPlan& c = plan.columns[i];
+    __m128i run = _mm_setzero_si128();
+    const u64* p = base + c.runStart;
+    for (i64 n = 0; n < c.runLen; ++n) run = _mm_add_epi32(run, Widen(p[n]));
+    const __m128i edges = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(base[c.edgeL])),
+                                             _mm_cvtsi64_si128(static_cast<long long>(base[c.edgeR])));
+    __m128i h = MulAdd32(_mm_madd_epi16(edges, _mm_set1_epi32(static_cast<int>(c.weights))), run, plan.unit);
+    acc[i] = MulAdd32(acc[i], h, rowWeight);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Row sources: turn memory row m into a horizontal lane row, or report that
 // the row has nothing to contribute. Rows are asked for in rising memory
@@ -533,8 +583,25 @@ void Horizontal(const Fetch& f, const HorizontalPlan& plan, __m128i* out) {
 class RowSource {
  public:
   virtual ~RowSource() = default;
+  // Sums the row horizontally into one lane group per visible column.
   virtual bool Produce(i64 memoryRow, __m128i* out) = 0;
+  // Adds the row's spread pixels of the referenced columns [lo, hi) into
+  // `columns`, one word per source column.
+  virtual bool Accumulate(i64 memoryRow, u64* columns) = 0;
+  // Accumulate for `count` rows from memoryRow up; returns how many of them
+  // had pixels.
+  virtual i64 AccumulateRows(i64 memoryRow, i64 count, u64* columns) {
+    i64 present = 0;
+    for (i64 n = 0; n < count; ++n) present += Accumulate(memoryRow + n, columns) ? 1 : 0;
+    return present;
+  }
 };
+
+template <class Fetch>
+void AddPixels(const Fetch& f, i64 from, i64 to, i64 base, u64* columns) {
+  u64* out = columns - base;
+  for (i64 x = from; x < to; ++x) out[x] += f.Pixel(x);
+}
 
 struct Image {
   const std::uint8_t* bits;
@@ -553,29 +620,61 @@ class UncompressedSource final : public RowSource {
   }
 
   bool Produce(i64 m, __m128i* out) override {
+    Fetch f = proto_;
+    i64 held;
+    if (!Locate(m, f, held)) return false;
+    if (held >= plan_.hi) {
+      Horizontal(f, plan_, out);
+    } else {
+      Horizontal(ClippedFetch<Fetch>{f, held}, plan_, out);
+    }
+    return true;
+  }
+
+  bool Accumulate(i64 m, u64* columns) override {
+    Fetch f = proto_;
+    i64 held;
+    if (!Locate(m, f, held)) return false;
+    AddPixels(f, plan_.lo, std::min(held, plan_.hi), plan_.lo, columns);
+    return true;
+  }
+
+  // Four whole rows at a time: one read-modify-write of a column's sum for
+  // four pixels.
+  i64 AccumulateRows(i64 m, i64 count, u64* columns) override {
+    i64 present = 0;
+    i64 n = 0;
+    for (; n + 4 <= count; n += 4) {
+      Fetch last = proto_;
+      i64 held;
+      if (!Locate(m + n + 3, last, held) || held < plan_.hi) break;
+      Fetch f0 = proto_, f1 = proto_, f2 = proto_;
+      f0.row = last.row - 3 * stride_;
+      f1.row = last.row - 2 * stride_;
+      f2.row = last.row - stride_;
+      u64* out = columns - plan_.lo;
+      for (i64 x = plan_.lo; x < plan_.hi; ++x) out[x] += f0.Pixel(x) + f1.Pixel(x) + f2.Pixel(x) + last.Pixel(x);
+      present += 4;
+    }
+    for (; n < count; ++n) present += Accumulate(m + n, columns) ? 1 : 0;
+    return present;
+  }
+
+ private:
+  // Points `f` at memory row m; `held` is how many of its pixels the buffer
+  // holds (a short buffer can end inside a row). False when the row holds
+  // none of the referenced pixels.
+  bool Locate(i64 m, Fetch& f, i64& held) const {
     const u64 size = img_.size;
     if (static_cast<u64>(m) > size / static_cast<u64>(stride_)) return false;
     const u64 offset = static_cast<u64>(m) * static_cast<u64>(stride_);
     if (offset >= size) return false;
     const u64 available = size - offset;
-    const std::uint8_t* row = img_.bits + offset;
-    Fetch f = proto_;
-    f.row = row;
-    // The row holds every pixel the plan reads: sum straight from the bytes.
-    const u64 needed = (static_cast<u64>(plan_.hi) * bpp_ + 7) / 8;
-    if (available >= needed) {
-      Horizontal(f, plan_, out);
-      return true;
-    }
-    // A short buffer ends inside this row: the pixels it holds count, the
-    // rest are absent.
-    const i64 held = static_cast<i64>(std::min<u64>(available * 8 / bpp_, static_cast<u64>(plan_.hi)));
-    if (held <= plan_.lo) return false;
-    Horizontal(ClippedFetch<Fetch>{f, held}, plan_, out);
-    return true;
+    f.row = img_.bits + offset;
+    held = static_cast<i64>(std::min<u64>(available * 8 / static_cast<u64>(bpp_), static_cast<u64>(plan_.hi)));
+    return held > plan_.lo;
   }
 
- private:
   Image img_;
   i64 bpp_;
   i64 stride_;
@@ -599,17 +698,30 @@ class RleSource final : public RowSource {
   }
 
   bool Produce(i64 m, __m128i* out) override {
+    if (!Decode(m)) return false;
+    Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
+    return true;
+  }
+
+  bool Accumulate(i64 m, u64* columns) override {
+    if (!Decode(m)) return false;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) columns[i] += buffer_[i];
+    return true;
+  }
+
+ private:
+  // Decodes memory row m into the buffer; false when the codes put no
+  // pixel of the referenced columns into it.
+  bool Decode(i64 m) {
     if (row_ < m) Run(m, false);
     if (done_ || row_ != m) return false;
     filled_ = plan_.lo;
     Run(m + 1, true);
     if (filled_ == plan_.lo) return false;
     ClearTo(end_);
-    Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
     return true;
   }
 
- private:
   // Decodes until the position reaches row `until` (or the data ends),
   // storing the pixels of the current row when `store` is set.
   void Run(i64 until, bool store) {
@@ -918,49 +1030,100 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
   }
 
   const std::size_t columns = hp.totals.size();
-  // Exact division by each column's weight total (see the top of the file).
-  std::vector<u64> reciprocal(columns);
-  std::vector<u32> fullWeight(columns);
-  for (std::size_t i = 0; i < columns; ++i) {
-    const u64 d = static_cast<u64>(hp.totals[i] * vp.total);
-    fullWeight[i] = static_cast<u32>(d);
-    reciprocal[i] = ((u64{1} << kReciprocalShift) + d - 1) / d;
-  }
+  // Exact division by each pixel's weight total (see the top of the file).
+  // Row totals take only a few distinct values, so the reciprocals are kept
+  // per row total.
+  struct Divisors {
+    i64 rowTotal;
+    std::vector<u64> reciprocal;
+    std::vector<u32> full;
+  };
+  std::vector<Divisors> divisors;
+  auto divisorsFor = [&](i64 rowTotal) -> const Divisors& {
+    for (const Divisors& d : divisors)
+      if (d.rowTotal == rowTotal) return d;
+    Divisors d{rowTotal, std::vector<u64>(columns), std::vector<u32>(columns)};
+    for (std::size_t i = 0; i < columns; ++i) {
+      const u64 total = static_cast<u64>(hp.totals[i] * rowTotal);
+      d.full[i] = static_cast<u32>(total);
+      d.reciprocal[i] = ((u64{1} << kReciprocalShift) + total - 1) / total;
+    }
+    divisors.push_back(std::move(d));
+    return divisors.back();
+  };
 
   std::vector<Lanes> lastRow(columns);
   std::vector<Lanes> acc(columns);
   i64 cachedRow = -1;
   bool cachedPresent = false;
+  // Interior rows are summed per source column first and weighted once per
+  // destination row; sample plans are too sparse for that and take each row
+  // through the horizontal pass.
+  const bool sumColumns = hp.mode != AxisMode::Samples;
+  std::vector<u64> columnSums(sumColumns ? static_cast<std::size_t>(hp.hi - hp.lo) : 0);
+  i64 pending = 0;
+  bool any = false;
+
+  auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
+  auto weighted = [&](i64 row, u32 weight) {
+    if (weight == 0) return;
+    const i64 m = memoryRow(row);
+    if (m != cachedRow) {
+      cachedPresent = source->Produce(m, &lastRow.data()->v);
+      cachedRow = m;
+    }
+    if (!cachedPresent) return;
+    any = true;
+    for (std::size_t i = 0; i < columns; ++i) acc[i].v = MulAdd32(acc[i].v, lastRow[i].v, weight);
+  };
+  auto flush = [&] {
+    if (pending == 0) return;
+    HorizontalSums(columnSums.data(), hp, vp.unit, &acc.data()->v);
+    std::fill(columnSums.begin(), columnSums.end(), 0);
+    pending = 0;
+  };
+  // Interior rows [m, m + count) in memory order.
+  auto interior = [&](i64 m, i64 count) {
+    if (!sumColumns) {
+      for (i64 n = 0; n < count; ++n) weighted(topDown ? m + n : height - 1 - (m + n), vp.unit);
+      return;
+    }
+    while (count > 0) {
+      const i64 n = std::min(count, kChunk - pending);
+      const i64 present = source->AccumulateRows(m, n, columnSums.data());
+      any = any || present > 0;
+      pending += present;
+      if (pending == kChunk) flush();
+      m += n;
+      count -= n;
+    }
+  };
 
   // Memory order: a bottom-up picture stores its bottom row first. The
-  // destination rows are walked so that the memory rows they need rise.
+  // destination rows, and the rows within each, are walked so that the
+  // memory rows they need rise, as run-length decoding needs.
   const i64 rows = ay.visibleTo - ay.visibleFrom;
-  auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
-  // Within a destination row the entries rise through the picture; across
-  // destination rows they rise unless the axis is mirrored.
-  const bool entriesForward = topDown;
   const bool forward = ay.flip != topDown;
-
   for (i64 step = 0; step < rows; ++step) {
     const i64 r = forward ? step : rows - 1 - step;
-    const std::size_t from = vp.first[r];
-    const std::size_t to = vp.first[r + 1];
-    if (from == to) continue;
-    bool any = false;
+    const RowPlan& plan = vp.rows[r];
+    any = false;
     std::fill(acc.begin(), acc.end(), Lanes{_mm_setzero_si128()});
-    for (std::size_t n = 0; n < to - from; ++n) {
-      const RowEntry& e = vp.entries[entriesForward ? from + n : to - 1 - n];
-      const i64 m = memoryRow(e.row);
-      if (m != cachedRow) {
-        cachedPresent = source->Produce(m, &lastRow.data()->v);
-        cachedRow = m;
-      }
-      if (!cachedPresent) continue;
-      any = true;
-      for (std::size_t i = 0; i < columns; ++i) acc[i].v = MulAdd32(acc[i].v, lastRow[i].v, e.weight);
+    if (topDown) {
+      weighted(plan.top, plan.topWeight);
+      interior(plan.from, plan.to - plan.from);
+      for (std::size_t n = plan.sampleFrom; n < plan.sampleTo; ++n) interior(vp.samples[n], 1);
+      weighted(plan.bottom, plan.bottomWeight);
+    } else {
+      weighted(plan.bottom, plan.bottomWeight);
+      interior(height - plan.to, plan.to - plan.from);
+      for (std::size_t n = plan.sampleTo; n > plan.sampleFrom; --n) interior(height - 1 - vp.samples[n - 1], 1);
+      weighted(plan.top, plan.topWeight);
     }
+    flush();
     if (!any) continue;
 
+    const Divisors& div = divisorsFor(plan.total);
     std::uint32_t* out = surface.pixels + (ay.destStart + ay.visibleFrom + r) * surface.stride +
                          (ax.destStart + ax.visibleFrom);
     for (std::size_t i = 0; i < columns; ++i) {
@@ -969,9 +1132,9 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
       const u32 got = lane[3];
       if (got == 0) continue;
       u32 b, g, rr;
-      if (got == fullWeight[i]) {
+      if (got == div.full[i]) {
         const u64 half = got / 2;
-        const u64 m = reciprocal[i];
+        const u64 m = div.reciprocal[i];
         b = static_cast<u32>(((lane[0] + half) * m) >> kReciprocalShift);
         g = static_cast<u32>(((lane[1] + half) * m) >> kReciprocalShift);
         rr = static_cast<u32>(((lane[2] + half) * m) >> kReciprocalShift);

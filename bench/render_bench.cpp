@@ -1,0 +1,161 @@
+// The render step alone: StretchDIBits from a DIB in memory into a surface of
+// the preview frame's size (396 x 193 device pixels).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "winapi/gdi/gdi.h"
+
+namespace {
+
+constexpr int kFrameW = 396;
+constexpr int kFrameH = 193;
+
+struct Dib {
+  std::vector<std::uint8_t> info;  // header and 256-entry colour table
+  std::vector<std::uint8_t> bits;
+  const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+
+std::uint32_t Next(std::uint64_t& state) {
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return static_cast<std::uint32_t>(state >> 32);
+}
+
+Dib Header(int width, int height, int bitCount, DWORD compression) {
+  Dib d;
+  d.info.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(d.info.data());
+  h->biSize = 40;
+  h->biWidth = width;
+  h->biHeight = height;
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<WORD>(bitCount);
+  h->biCompression = compression;
+  auto* table = reinterpret_cast<RGBQUAD*>(d.info.data() + sizeof(BITMAPINFOHEADER));
+  for (int i = 0; i < 256; ++i) {
+    table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+  }
+  return d;
+}
+
+// A gradient with noise, so that no row or run is constant.
+std::uint8_t Sample(int x, int y, std::uint64_t& state) {
+  return static_cast<std::uint8_t>((x / 16 + y / 12) + (Next(state) & 15));
+}
+
+Dib Uncompressed(int width, int height, int bitCount) {
+  Dib d = Header(width, height, bitCount, BI_RGB);
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bitCount + 31) / 32) * 4;
+  d.bits.assign(stride * height, 0);
+  std::uint64_t state = 0x1234567;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = d.bits.data() + stride * y;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t v = Sample(x, y, state);
+      if (bitCount == 4) {
+        row[x / 2] |= static_cast<std::uint8_t>((v & 15) << ((x & 1) ? 0 : 4));
+      } else if (bitCount == 8) {
+        row[x] = v;
+      } else {
+        row[3 * x] = v;
+        row[3 * x + 1] = static_cast<std::uint8_t>(v * 3);
+        row[3 * x + 2] = static_cast<std::uint8_t>(255 - v);
+      }
+    }
+  }
+  return d;
+}
+
+// Short encoded runs with an absolute run now and then, as in a scanned or
+// rendered picture.
+Dib Rle8(int width, int height) {
+  Dib d = Header(width, height, 8, BI_RLE8);
+  std::uint64_t state = 0x7654321;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      const int left = width - x;
+      if (Next(state) % 4 == 0 && left >= 3) {
+        const int n = std::min(left, 3 + static_cast<int>(Next(state) % 6));
+        d.bits.push_back(0);
+        d.bits.push_back(static_cast<std::uint8_t>(n));
+        for (int i = 0; i < n; ++i) d.bits.push_back(Sample(x + i, y, state));
+        if (n & 1) d.bits.push_back(0);
+        x += n;
+      } else {
+        const int n = std::min(left, 1 + static_cast<int>(Next(state) % 8));
+        d.bits.push_back(static_cast<std::uint8_t>(n));
+        d.bits.push_back(Sample(x, y, state));
+        x += n;
+      }
+    }
+    d.bits.push_back(0);
+    d.bits.push_back(0);
+  }
+  d.bits.push_back(0);
+  d.bits.push_back(1);
+  return d;
+}
+
+// Draws `dib` as the preview does: stretched over the frame when it is
+// larger, at its own size and centred otherwise.
+void Render(benchmark::State& state, const Dib& dib) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kFrameW) * kFrameH);
+  PixelSurface surface{pixels.data(), kFrameW, kFrameH, kFrameW};
+  HDC dc = CreateSurfaceDC(surface);
+  const int w = dib.Info()->bmiHeader.biWidth;
+  const int h = dib.Info()->bmiHeader.biHeight;
+  const bool fits = w <= kFrameW && h <= kFrameH;
+  const int x = fits ? (kFrameW - w) / 2 : 0;
+  const int y = fits ? (kFrameH - h) / 2 : 0;
+  const int dw = fits ? w : kFrameW;
+  const int dh = fits ? h : kFrameH;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        StretchDIBits(dc, x, y, dw, dh, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY,
+                      dib.bits.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w) * h);
+  DeleteDC(dc);
+}
+
+void BM_Indexed8_4000x3000(benchmark::State& state) {
+  static const Dib dib = Uncompressed(4000, 3000, 8);
+  Render(state, dib);
+}
+void BM_Indexed4_4000x3000(benchmark::State& state) {
+  static const Dib dib = Uncompressed(4000, 3000, 4);
+  Render(state, dib);
+}
+void BM_Rgb24_4000x3000(benchmark::State& state) {
+  static const Dib dib = Uncompressed(4000, 3000, 24);
+  Render(state, dib);
+}
+void BM_Rle8_4000x3000(benchmark::State& state) {
+  static const Dib dib = Rle8(4000, 3000);
+  Render(state, dib);
+}
+void BM_Indexed8_10000x10000(benchmark::State& state) {
+  static const Dib dib = Uncompressed(10000, 10000, 8);
+  Render(state, dib);
+}
+void BM_Indexed8_Fits_320x160(benchmark::State& state) {
+  static const Dib dib = Uncompressed(320, 160, 8);
+  Render(state, dib);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Indexed8_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indexed4_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rgb24_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rle8_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indexed8_10000x10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indexed8_Fits_320x160)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
