@@ -28,6 +28,8 @@ struct CountCase {
   std::size_t entries;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.bitCount << " bits, biClrUsed " << c.clrUsed; }
+
 class CDIBPaletteCount : public ::testing::TestWithParam<CountCase> {};
 
 }  // namespace

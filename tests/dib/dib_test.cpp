@@ -185,6 +185,8 @@ struct Refusal {
   Bytes bytes;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
+
 class CDIBRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CDIBRefusal, KeepsThePreviousImage) {
@@ -314,6 +316,10 @@ struct TableCase {
   std::size_t inFile;  // entries the file holds
   int expected;        // entries read and answered by GetNumColors
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << c.bitCount << " bits, biClrUsed " << c.clrUsed << ", " << c.inFile << " entries in the file";
+}
 
 class CDIBColourTable : public ::testing::TestWithParam<TableCase> {};
 
@@ -458,6 +464,8 @@ struct FixtureCase {
   int width, height, colours;
   std::vector<std::uint32_t> pixels;  // top row first, 0x00RRGGBB
 };
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
 
 class CDIBFixture : public ::testing::TestWithParam<FixtureCase> {};
 
