@@ -30,6 +30,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "winapi/gdi/dc_record.h"
@@ -653,7 +654,22 @@ class UncompressedSource final : public RowSource {
       f1.row = last.row - 2 * stride_;
       f2.row = last.row - stride_;
       u64* out = columns - plan_.lo;
-      for (i64 x = plan_.lo; x < plan_.hi; ++x) out[x] += f0.Pixel(x) + f1.Pixel(x) + f2.Pixel(x) + last.Pixel(x);
+      i64 x = plan_.lo;
+      if constexpr (std::is_same_v<Fetch, IndexedFetch<4>>) {
+        // Two pixels a byte: whole bytes without the per-pixel shift.
+        if (x % 2 != 0) {
+          out[x] += f0.Pixel(x) + f1.Pixel(x) + f2.Pixel(x) + last.Pixel(x);
+          ++x;
+        }
+        const u64* lut = proto_.lut;
+        for (; x + 2 <= plan_.hi; x += 2) {
+          const i64 b = x / 2;
+          const u32 p0 = f0.row[b], p1 = f1.row[b], p2 = f2.row[b], p3 = last.row[b];
+          out[x] += lut[p0 >> 4] + lut[p1 >> 4] + lut[p2 >> 4] + lut[p3 >> 4];
+          out[x + 1] += lut[p0 & 15] + lut[p1 & 15] + lut[p2 & 15] + lut[p3 & 15];
+        }
+      }
+      for (; x < plan_.hi; ++x) out[x] += f0.Pixel(x) + f1.Pixel(x) + f2.Pixel(x) + last.Pixel(x);
       present += 4;
     }
     for (; n < count; ++n) present += Accumulate(m + n, columns) ? 1 : 0;
@@ -693,135 +709,173 @@ class RleSource final : public RowSource {
     // right than the data could reach; that bounds the row however wide the
     // header claims the picture is.
     const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
-    end_ = std::min({plan.hi, img.width, plan.lo + reach});
-    buffer_.resize(static_cast<std::size_t>(std::max<i64>(0, end_ - plan.lo)));
+    end_ = std::max(plan.lo, std::min({plan.hi, img.width, plan.lo + reach}));
+    buffer_.resize(static_cast<std::size_t>(end_ - plan.lo) + kSlack);
   }
 
   bool Produce(i64 m, __m128i* out) override {
-    if (!Decode(m)) return false;
+    if (!Reach(m)) return false;
+    // The buffer's columns that the codes skip are cleared as the decoder
+    // passes them, and after the row.
+    filled_ = plan_.lo;
+    u64* columns = buffer_.data() - plan_.lo;
+    if (!Run<kStore>(m + 1, columns)) return false;
+    std::fill(columns + filled_, columns + end_, 0);
     Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
     return true;
   }
 
-  bool Accumulate(i64 m, u64* columns) override {
-    if (!Decode(m)) return false;
-    for (std::size_t i = 0; i < buffer_.size(); ++i) columns[i] += buffer_[i];
+  // Decoding into the buffer and adding it afterwards beats adding run by
+  // run: stores of short runs can be written whole, past their end.
+  bool Accumulate(i64 m, u64* sums) override {
+    if (!Reach(m)) return false;
+    filled_ = plan_.lo;
+    u64* columns = buffer_.data() - plan_.lo;
+    if (!Run<kStore>(m + 1, columns)) return false;
+    std::fill(columns + filled_, columns + end_, 0);
+    const std::size_t n = static_cast<std::size_t>(end_ - plan_.lo);
+    for (std::size_t i = 0; i < n; ++i) sums[i] += buffer_[i];
     return true;
   }
 
  private:
-  // Decodes memory row m into the buffer; false when the codes put no
-  // pixel of the referenced columns into it.
-  bool Decode(i64 m) {
-    if (row_ < m) Run(m, false);
-    if (done_ || row_ != m) return false;
-    filled_ = plan_.lo;
-    Run(m + 1, true);
-    if (filled_ == plan_.lo) return false;
-    ClearTo(end_);
-    return true;
+  enum Mode { kSkip, kStore, kAdd };
+  // Room past the row's end for whole-block writes of short runs.
+  static constexpr i64 kSlack = 8;
+
+  // Skips the codes up to memory row m; false when the codes never reach it.
+  bool Reach(i64 m) {
+    if (row_ < m) Run<kSkip>(m, nullptr);
+    return !done_ && row_ == m;
   }
 
-  // Decodes until the position reaches row `until` (or the data ends),
-  // storing the pixels of the current row when `store` is set.
-  void Run(i64 until, bool store) {
+  // Decodes until the position reaches row `until` (or the data ends). The
+  // current row's pixels go into `columns` (indexed by source column):
+  // stored, with skipped columns cleared, or added to column sums. Returns
+  // whether any referenced pixel came.
+  template <Mode M>
+  bool Run(i64 until, u64* columns) {
     const std::uint8_t* d = img_.bits;
     const std::size_t size = img_.size;
-    while (!done_ && row_ < until) {
-      if (row_ >= img_.height || pos_ + 2 > size) {
-        done_ = true;
+    const i64 lo = plan_.lo;
+    const i64 end = end_;
+    const i64 height = img_.height;
+    std::size_t pos = pos_;
+    i64 row = row_;
+    i64 col = col_;
+    i64 filled = filled_;
+    bool done = done_;
+    bool any = false;
+    // Puts pixels [from, to) (already cut to [lo, end)) with values a, b
+    // alternating from the code's start `at`.
+    auto put = [&](i64 from, i64 to, i64 at, auto value) {
+      if constexpr (M == kStore) {
+        while (filled < from) columns[filled++] = 0;
+        for (i64 x = from; x < to; ++x) columns[x] = value(x - at);
+        filled = to;
+      } else if constexpr (M == kAdd) {
+        for (i64 x = from; x < to; ++x) columns[x] += value(x - at);
+      }
+      any = true;
+    };
+    while (!done && row < until) {
+      if (row >= height || pos + 2 > size) {
+        done = true;
         break;
       }
-      const u32 first = d[pos_];
-      const u32 second = d[pos_ + 1];
-      pos_ += 2;
+      const u32 first = d[pos];
+      const u32 second = d[pos + 1];
+      pos += 2;
       if (first > 0) {  // encoded run
-        if (store) {
-          if constexpr (Bits == 8) {
-            Fill(lut_[second], lut_[second], first);
-          } else {
-            Fill(lut_[second >> 4], lut_[second & 15], first);
+        if constexpr (M != kSkip) {
+          const i64 from = std::max(col, lo);
+          const i64 to = std::min(col + static_cast<i64>(first), end);
+          if (from < to) {
+            if constexpr (Bits == 8) {
+              const u64 v = lut_[second];
+              if (M == kStore && to - from <= kSlack) {
+                // A short run as one block of fixed size: what lies past its
+                // end is overwritten by the next code or cleared after the row.
+                while (filled < from) columns[filled++] = 0;
+                for (i64 x = 0; x < kSlack; ++x) columns[from + x] = v;
+                filled = to;
+                any = true;
+              } else {
+                put(from, to, col, [v](i64) { return v; });
+              }
+            } else {
+              const u64 pair[2] = {lut_[second >> 4], lut_[second & 15]};
+              put(from, to, col, [&pair](i64 i) { return pair[i & 1]; });
+            }
           }
         }
-        col_ += first;
+        col += first;
         continue;
       }
       switch (second) {
         case 0:  // end of line
-          ++row_;
-          col_ = 0;
+          ++row;
+          col = 0;
           break;
         case 1:  // end of bitmap
-          done_ = true;
+          done = true;
           break;
         case 2:  // delta
-          if (pos_ + 2 > size) {
-            done_ = true;
+          if (pos + 2 > size) {
+            done = true;
             break;
           }
-          col_ += d[pos_];
-          row_ += d[pos_ + 1];
-          pos_ += 2;
+          col += d[pos];
+          row += d[pos + 1];
+          pos += 2;
           break;
         default: {  // absolute run, padded to a 16-bit boundary
           const u32 n = second;
           std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
-          const std::size_t have = size - pos_;
-          const u32 usable = static_cast<u32>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
-          if (store) {
-            for (u32 i = 0; i < usable; ++i) {
-              u32 index;
+          const std::size_t have = size - pos;
+          if constexpr (M != kSkip) {
+            const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+            const i64 from = std::max(col, lo);
+            const i64 to = std::min(col + usable, end);
+            if (from < to) {
+              const std::uint8_t* src = d + pos;
+              const u64* lut = lut_;
               if constexpr (Bits == 8) {
-                index = d[pos_ + i];
+                if (M == kStore && to - from <= kSlack && pos + kSlack + (from - col) <= size) {
+                  // As for short encoded runs; the bytes read are inside the data.
+                  while (filled < from) columns[filled++] = 0;
+                  const std::uint8_t* at = src + (from - col);
+                  for (i64 x = 0; x < kSlack; ++x) columns[from + x] = lut[at[x]];
+                  filled = to;
+                  any = true;
+                } else {
+                  put(from, to, col, [src, lut](i64 i) { return lut[src[i]]; });
+                }
               } else {
-                const u32 byte = d[pos_ + i / 2];
-                index = (i % 2 == 0) ? byte >> 4 : byte & 15;
+                put(from, to, col, [src, lut](i64 i) {
+                  const u32 byte = src[i / 2];
+                  return lut[(i & 1) ? byte & 15 : byte >> 4];
+                });
               }
-              Put(col_ + i, lut_[index]);
             }
           }
-          col_ += n;
+          col += n;
           bytes += bytes & 1;
           if (bytes > have) {
-            done_ = true;
+            done = true;
             break;
           }
-          pos_ += bytes;
+          pos += bytes;
           break;
         }
       }
     }
-  }
-
-  // Columns are written in rising order within a row; whatever a row skips
-  // is cleared on the way, so each column is touched once per row.
-  void ClearTo(i64 x) {
-    if (x <= filled_) return;
-    std::fill(buffer_.data() + (filled_ - plan_.lo), buffer_.data() + (x - plan_.lo), 0);
-    filled_ = x;
-  }
-
-  void Put(i64 x, u64 pixel) {
-    if (x < plan_.lo || x >= end_) return;
-    ClearTo(x);
-    buffer_[x - plan_.lo] = pixel;
-    filled_ = x + 1;
-  }
-
-  // An encoded run of n pixels alternating a, b (equal for 8 bits), cut at
-  // the row's end.
-  void Fill(u64 a, u64 b, u32 n) {
-    const i64 from = std::max(col_, plan_.lo);
-    const i64 to = std::min(col_ + static_cast<i64>(n), end_);
-    if (from >= to) return;
-    ClearTo(from);
-    u64* out = buffer_.data() - plan_.lo;
-    if (a == b) {
-      std::fill(out + from, out + to, a);
-    } else {
-      for (i64 x = from; x < to; ++x) out[x] = ((x - col_) & 1) ? b : a;
-    }
-    filled_ = to;
+    pos_ = pos;
+    row_ = row;
+    col_ = col;
+    filled_ = filled;
+    done_ = done;
+    return any;
   }
 
   Image img_;
