@@ -43,8 +43,12 @@ void CFormView::OnInitialUpdate() {
 void CFormView::ResizeParentToFit(BOOL bShrinkOnly) {
   CFrameWnd* pFrame = GetParentFrame();
   if (pFrame == nullptr || m_hWnd == nullptr) return;
+  // The client area of a view that is not on screen yet may not have
+  // followed its window's last move; it has no scroll bars then, and the
+  // window's size is its client area's.
   RECT client;
-  GetClientRect(&client);
+  GetWindowRect(&client);
+  if (IsWindowVisible()) GetClientRect(&client);
   // How much larger the view's client area is than the form.
   int dx = (client.right - client.left) - m_totalDev.cx;
   int dy = (client.bottom - client.top) - m_totalDev.cy;

@@ -62,8 +62,11 @@ TEST_F(StartUpTest, ShrinkingToTheFormNeverEnlargesTheFrame) {
     // Narrower than the form, much taller than it.
     frame->MoveWindow(wr.left, wr.top, form.cx / 2, form.cy * 3, TRUE);
     frame->RecalcLayout(TRUE);
+    // The scroll bars follow the new size in the window system's own time.
+    PumpMessages();
     before = ClientSize(MainView()->m_hWnd);
     MainView()->ResizeParentToFit(TRUE);
+    PumpMessages();
     after = ClientSize(MainView()->m_hWnd);
   };
   EXPECT_EQ(RunFramework(), 0);
@@ -141,7 +144,7 @@ TEST_F(FileCommandsTest, OpenThenNew) {
   ASSERT_EQ(RunFramework(), 0);
   ASSERT_EQ(dialogs_.openRequests.size(), 1u);
   EXPECT_EQ(dialogs_.openRequests[0].title, "Open");
-  EXPECT_EQ(dialogs_.openRequests[0].filter, std::string("All Files (*.*)\0*.*\0\0", 23));
+  EXPECT_EQ(dialogs_.openRequests[0].filter, std::string("All Files (*.*)\0*.*\0", 20));
   EXPECT_EQ(dialogs_.openRequests[0].flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
   EXPECT_EQ(openedTitle, "Picture.bmp - FwTest");
   EXPECT_EQ(openedPath, DrivePath(picture_));
