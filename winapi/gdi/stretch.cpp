@@ -589,6 +589,9 @@ class RowSource {
   // Adds the row's spread pixels of the referenced columns [lo, hi) into
   // `columns`, one word per source column.
   virtual bool Accumulate(i64 memoryRow, u64* columns) = 0;
+  // Copies the row's pixels under the visible columns (growing or equal
+  // size on both axes) into `out`, leaving absent ones as they are.
+  virtual bool Gather(i64 memoryRow, std::uint32_t* out) = 0;
   // Accumulate for `count` rows from memoryRow up; returns how many of them
   // had pixels.
   virtual i64 AccumulateRows(i64 memoryRow, i64 count, u64* columns) {
@@ -597,6 +600,21 @@ class RowSource {
     return present;
   }
 };
+
+inline std::uint32_t Pack(u64 spread) {
+  return static_cast<std::uint32_t>(((spread >> 16) & 0xFF0000) | ((spread >> 8) & 0xFF00) | (spread & 0xFF));
+}
+
+template <class Fetch>
+void GatherPixels(const Fetch& f, const HorizontalPlan& plan, i64 held, std::uint32_t* out) {
+  const std::size_t count = plan.columns.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColumnPlan& c = plan.columns[i];
+    if (c.weights == 0 || c.edgeL >= held) continue;
+    const u64 v = f.Pixel(c.edgeL);
+    if (v & kPresent) out[i] = Pack(v);
+  }
+}
 
 template <class Fetch>
 void AddPixels(const Fetch& f, i64 from, i64 to, i64 base, u64* columns) {
@@ -629,6 +647,14 @@ class UncompressedSource final : public RowSource {
     } else {
       Horizontal(ClippedFetch<Fetch>{f, held}, plan_, out);
     }
+    return true;
+  }
+
+  bool Gather(i64 m, std::uint32_t* out) override {
+    Fetch f = proto_;
+    i64 held;
+    if (!Locate(m, f, held)) return false;
+    GatherPixels(f, plan_, held, out);
     return true;
   }
 
@@ -722,6 +748,16 @@ class RleSource final : public RowSource {
     if (!Run<kStore>(m + 1, columns)) return false;
     std::fill(columns + filled_, columns + end_, 0);
     Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
+    return true;
+  }
+
+  bool Gather(i64 m, std::uint32_t* out) override {
+    if (!Reach(m)) return false;
+    filled_ = plan_.lo;
+    u64* columns = buffer_.data() - plan_.lo;
+    if (!Run<kStore>(m + 1, columns)) return false;
+    std::fill(columns + filled_, columns + end_, 0);
+    GatherPixels(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, end_, out);
     return true;
   }
 
@@ -1083,6 +1119,25 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
       break;
   }
 
+  auto destRow = [&](i64 r) {
+    return surface.pixels + (ay.destStart + ay.visibleFrom + r) * surface.stride + (ax.destStart + ax.visibleFrom);
+  };
+  auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
+  const i64 rows = ay.visibleTo - ay.visibleFrom;
+  // Memory order: a bottom-up picture stores its bottom row first. The
+  // destination rows, and the rows within each, are walked so that the
+  // memory rows they need rise, as run-length decoding needs.
+  const bool forward = ay.flip != topDown;
+
+  if (hp.mode == AxisMode::Nearest && vp.mode == AxisMode::Nearest) {
+    // Growing or equal size: plain copies, no sums.
+    for (i64 step = 0; step < rows; ++step) {
+      const i64 r = forward ? step : rows - 1 - step;
+      if (vp.rows[r].topWeight != 0) source->Gather(memoryRow(vp.rows[r].top), destRow(r));
+    }
+    return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
+  }
+
   const std::size_t columns = hp.totals.size();
   // Exact division by each pixel's weight total (see the top of the file).
   // Row totals take only a few distinct values, so the reciprocals are kept
@@ -1118,7 +1173,6 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
   i64 pending = 0;
   bool any = false;
 
-  auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
   auto weighted = [&](i64 row, u32 weight) {
     if (weight == 0) return;
     const i64 m = memoryRow(row);
@@ -1153,11 +1207,6 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
     }
   };
 
-  // Memory order: a bottom-up picture stores its bottom row first. The
-  // destination rows, and the rows within each, are walked so that the
-  // memory rows they need rise, as run-length decoding needs.
-  const i64 rows = ay.visibleTo - ay.visibleFrom;
-  const bool forward = ay.flip != topDown;
   for (i64 step = 0; step < rows; ++step) {
     const i64 r = forward ? step : rows - 1 - step;
     const RowPlan& plan = vp.rows[r];
@@ -1178,8 +1227,7 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
     if (!any) continue;
 
     const Divisors& div = divisorsFor(plan.total);
-    std::uint32_t* out = surface.pixels + (ay.destStart + ay.visibleFrom + r) * surface.stride +
-                         (ax.destStart + ax.visibleFrom);
+    std::uint32_t* out = destRow(r);
     for (std::size_t i = 0; i < columns; ++i) {
       alignas(16) u32 lane[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(lane), acc[i].v);

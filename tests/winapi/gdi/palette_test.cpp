@@ -11,7 +11,7 @@ LOGPALETTE* Logical(std::vector<std::uint8_t>& block, const std::vector<PALETTEE
   auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
   lp->palVersion = 0x300;
   lp->palNumEntries = static_cast<WORD>(entries.size());
-  std::memcpy(lp->palPalEntry, entries.data(), 4 * entries.size());
+  if (!entries.empty()) std::memcpy(lp->palPalEntry, entries.data(), 4 * entries.size());
   return lp;
 }
 
