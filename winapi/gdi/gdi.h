@@ -36,6 +36,19 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 // picture is shown upright.
 // `cbBits` is the size of the pixel buffer: nothing past it is read, since a
 // DIB's header can claim more rows than its buffer holds.
+// Renders DIB_RGB_COLORS with SRCCOPY (anything else draws nothing):
+// uncompressed 1, 2, 4, 8, 16, 24 and 32 bits per pixel, RLE8, RLE4
+// (bottom-up only), and BI_BITFIELDS masks for 16 and 32 bits (taken from
+// the first three colour-table words when the header's colour count is at
+// least 3 and they are not all zero; otherwise 5-5-5 or 8-8-8). A masked
+// channel value v with full value m becomes round(v * 255 / m). An index at
+// or past the colour table's count is black.
+// Shrinking averages the source pixels under each destination pixel by the
+// area each covers, rounded to nearest (halves up), so shrinking by whole
+// factors gives exact block averages; growing takes the source pixel under
+// the destination pixel's centre. Pixels the buffer lacks, that a run-length
+// code skips, or that lie outside the picture do not count: a destination
+// pixel averages those that are there and keeps its value when none are.
 // Returns the number of source scan lines drawn (the source rectangle's
 // height clipped to the picture), 0 when nothing was drawn.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
