@@ -16,9 +16,13 @@
 //   exact block averages), otherwise they are rounded to about 2048 units per
 //   destination pixel. Past a shrink of 1024:1 a destination pixel averages
 //   256 evenly spaced samples instead, so absurd extents cost bounded work.
-// - Each source row needed is decoded once, summed horizontally into one
-//   32-bit lane group per destination column, and added with its vertical
-//   weight into the destination row's accumulator.
+// - Each source row needed is decoded once. The interior rows of a
+//   destination row share one weight: their pixels are added per source
+//   column (four rows at a time) and the sums go through the horizontal pass
+//   once. The two edge rows, which a destination row may share with its
+//   neighbour, are summed horizontally on their own (and kept for the
+//   neighbour) and added with their weights. When neither axis shrinks the
+//   pixels are copied.
 // - The result is the accumulated sum divided by the weight total, rounded to
 //   nearest with halves rounding up, by a precomputed reciprocal. A
 //   destination pixel that got part of its weight is averaged over what
