@@ -164,7 +164,7 @@ INT_PTR DialogBoxIndirectParamA(const DialogTemplate* dialog, HWND owner, WNDPRO
     hwnd->widget->show();
     hwnd->widget->raise();
     hwnd->widget->activateWindow();
-    if (!QuitPending()) loop.exec(QEventLoop::DialogExec);
+    if (!QuitDelivered()) loop.exec(QEventLoop::DialogExec);
   }
   if (IsLive(hwnd)) hwnd->dialog.modal = nullptr;
   // The owner comes back before the dialog goes, so that the activation

@@ -14,13 +14,17 @@ int g_quitCode = 0;
 // A quit request that a finished run left in the queue must not end the
 // loops of the next run in the same process.
 unsigned g_quitGeneration = 0;
+// The queued request has run: a loop started after it would never end.
+bool g_quitDelivered = false;
 }  // namespace
 
 namespace user_internal {
 bool QuitPending() { return g_quitPending; }
+bool QuitDelivered() { return g_quitDelivered; }
 int QuitCode() { return g_quitCode; }
 void ResetQuit() {
   g_quitPending = false;
+  g_quitDelivered = false;
   g_quitCode = 0;
   ++g_quitGeneration;
 }
@@ -80,7 +84,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int RunMessageLoop() {
   if (!QCoreApplication::instance()) return 0;
-  if (!g_quitPending) QApplication::exec();
+  // A quit posted before the loop started still lets what was posted
+  // before it arrive first.
+  if (!g_quitDelivered) QApplication::exec();
   const int code = g_quitCode;
   ResetQuit();
   return code;
@@ -96,7 +102,9 @@ void PostQuitMessage(int exitCode) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [exitCode, generation] {
-        if (g_quitPending && generation == g_quitGeneration) QCoreApplication::exit(exitCode);
+        if (!g_quitPending || generation != g_quitGeneration) return;
+        g_quitDelivered = true;
+        QCoreApplication::exit(exitCode);
       },
       Qt::QueuedConnection);
 }

@@ -107,6 +107,8 @@ void PlaceTopLevel(QWidget* widget, int x, int y, int width, int height) {
     widget->resize(std::max(1, ToLogical(width, ratio)), std::max(1, ToLogical(height, ratio)));
   }
   if (x != CW_USEDEFAULT) widget->move(ToLogical(x, ratio), ToLogical(y, ratio));
+  // A hidden window gets no resize event: place the client area now.
+  if (auto* top = dynamic_cast<TopLevelWindow*>(widget)) top->Relayout();
 }
 
 }  // namespace
@@ -130,6 +132,8 @@ void TopLevelWindow::SetMenuBar(QMenuBar* bar) {
 }
 
 void TopLevelWindow::Relayout() {
+  // The frame's width is known only once the style has seen it.
+  frame_->ensurePolished();
   int top = 0;
   if (menuBar_) {
     const int h = menuBar_->heightForWidth(width()) > 0 ? menuBar_->heightForWidth(width())
@@ -703,6 +707,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const int extraH = frame.height() - inner.height();
     widget->move(ToLogical(x, ratio), ToLogical(y, ratio));
     widget->resize(std::max(1, ToLogical(width, ratio) - extraW), std::max(1, ToLogical(height, ratio) - extraH));
+    if (auto* top = dynamic_cast<TopLevelWindow*>(widget)) top->Relayout();
   } else {
     widget->setGeometry(ToLogicalRect(x, y, std::max(0, width), std::max(0, height), ratio));
   }
@@ -771,6 +776,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
   if (!rec || !point) return FALSE;
   QWidget* client = ClientWidgetOf(rec);
   if (!client) return FALSE;
+  if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
   const qreal ratio = PixelRatio(client);
   const QPoint origin = client->mapToGlobal(QPoint(0, 0));
   point->x -= ToDevice(origin.x(), ratio);

@@ -181,6 +181,7 @@ IconRecord* IconFromResourceText(const char* text);  // "#128"
 
 // -------------------------------------------------------- message loop
 bool QuitPending();
+bool QuitDelivered();
 int QuitCode();
 void ResetQuit();
 

@@ -1,0 +1,177 @@
+// List boxes: sorted order, look-ups, and notifications only for what the
+// user does and only when the selection really changes.
+#include <QListView>
+
+#include "user_test_support.h"
+
+namespace {
+
+class ListBoxTest : public WindowSystemTest {
+ protected:
+  void SetUp() override {
+    WindowSystemTest::SetUp();
+    frame_ = CreateTestFrame();
+    list_ = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT,
+                            10, 10, 200, 300, frame_, reinterpret_cast<HMENU>(42), 0);
+    ASSERT_NE(list_, nullptr);
+    ActivateWindow(frame_);
+  }
+
+  void Add(const char* text) { SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
+
+  std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    const int count = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::string text(static_cast<std::size_t>(SendMessageA(list_, LB_GETTEXTLEN, i, 0)), '\0');
+      SendMessageA(list_, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      entries.push_back(text);
+    }
+    return entries;
+  }
+
+  // The notification codes the frame got from the list.
+  std::vector<WORD> Codes() {
+    std::vector<WORD> codes;
+    for (const LoggedMessage& m : CommandsTo(frame_)) {
+      EXPECT_EQ(LOWORD(static_cast<DWORD>(m.wParam)), 42);
+      EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(list_));
+      codes.push_back(HIWORD(static_cast<DWORD>(m.wParam)));
+    }
+    return codes;
+  }
+
+  QListView* View() { return qobject_cast<QListView*>(Widget(list_)); }
+  QPoint Row(int row) { return View()->visualRect(View()->model()->index(row, 0)).center(); }
+
+  HWND frame_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+TEST_F(ListBoxTest, SortedListInsertsWithoutRegardToCaseTiesByBytes) {
+  for (const char* text : {"beta", "alpha", "Gamma", "Alpha", "[..]", "delta"}) Add(text);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"[..]", "Alpha", "alpha", "beta", "delta", "Gamma"}));
+  // The returned index is where it went.
+  EXPECT_EQ(SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Charlie")), 4);
+}
+
+TEST_F(ListBoxTest, FindAndSelectStringMatchPrefixesWithoutCaseAndWrap) {
+  for (const char* text : {"apple", "Banana", "berry", "cherry"}) Add(text);
+  struct Case {
+    int start;
+    const char* prefix;
+    LRESULT found;
+  };
+  const Case cases[] = {{-1, "b", 1}, {1, "B", 2}, {2, "b", 1}, {-1, "CH", 3}, {-1, "x", LB_ERR}, {-1, "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    EXPECT_EQ(SendMessageA(list_, LB_FINDSTRING, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(c.prefix)),
+              c.found);
+  }
+  EXPECT_EQ(SendMessageA(list_, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ber")), 2);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(list_, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("zz")), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(ListBoxTest, OutOfRangeRequestsFail) {
+  Add("one");
+  EXPECT_EQ(SendMessageA(list_, LB_GETTEXTLEN, 5, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_DELETESTRING, 1, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_SETCURSEL, 3, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_DELETESTRING, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(ListBoxTest, ClickNotifiesOnlyARealChange) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Row(1));
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+  // The entry already selected: no change, no word.
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Row(1));
+  EXPECT_EQ(Codes().size(), 1u);
+}
+
+TEST_F(ListBoxTest, ProgrammaticSelectionAndFillingNeverNotify) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  SendMessageA(list_, LB_SETCURSEL, 2, 0);
+  SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SendMessageA(list_, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("b"));
+  ListBoxSetItems(list_, {"x", "y"});
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(ListBoxTest, ClickAfterProgrammaticSelectionOfTheSameEntryIsNoChange) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  SendMessageA(list_, LB_SETCURSEL, 2, 0);
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Row(2));
+  EXPECT_TRUE(Codes().empty());
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Row(0));
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+}
+
+TEST_F(ListBoxTest, DoubleClickNotifiesDoubleClickAfterTheSelectionChange) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, Row(2));
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE, LBN_DBLCLK}));
+}
+
+TEST_F(ListBoxTest, ArrowKeyMovesTheSelectionAndNotifies) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  SendMessageA(list_, LB_SETCURSEL, 0, 0);
+  SetFocus(list_);
+  QTest::keyClick(View(), Qt::Key_Down);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+  // At the end of the list the key changes nothing.
+  QTest::keyClick(View(), Qt::Key_End);
+  QTest::keyClick(View(), Qt::Key_Down);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE, LBN_SELCHANGE}));
+}
+
+TEST_F(ListBoxTest, WithoutNotifyStyleTheUserChangesSilently) {
+  HWND quiet = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE, 220, 10, 100, 100, frame_,
+                               reinterpret_cast<HMENU>(43), 0);
+  SendMessageA(quiet, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a"));
+  SendMessageA(quiet, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b"));
+  auto* view = qobject_cast<QListView*>(Widget(quiet));
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+  EXPECT_EQ(SendMessageA(quiet, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(CommandsTo(frame_).empty());
+}
+
+TEST_F(ListBoxTest, SetItemsFillsManyEntriesSortedInOneGo) {
+  std::vector<std::string> items;
+  constexpr int kCount = 100000;
+  for (int i = kCount - 1; i >= 0; --i) items.push_back((i % 2 ? "File" : "file") + std::to_string(100000 + i));
+  ListBoxSetItems(list_, items);
+  ASSERT_EQ(SendMessageA(list_, LB_GETCOUNT, 0, 0), kCount);
+  EXPECT_EQ(View()->model()->rowCount(), kCount);
+  const std::vector<std::string> entries = Entries();
+  EXPECT_EQ(entries.front(), "file100000");
+  EXPECT_EQ(entries[1], "File100001");
+  EXPECT_EQ(entries.back(), "File199999");
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(ListBoxTest, UnsortedListKeepsTheGivenOrder) {
+  HWND plain = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE, 220, 10, 100, 100, frame_,
+                               reinterpret_cast<HMENU>(44), 0);
+  ListBoxSetItems(plain, {"zeta", "Alpha", "beta"});
+  SendMessageA(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("aaa"));
+  SendMessageA(plain, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("first"));
+  char buffer[16];
+  std::vector<std::string> got;
+  for (int i = 0; i < 5; ++i) {
+    SendMessageA(plain, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer));
+    got.push_back(buffer);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"first", "zeta", "Alpha", "beta", "aaa"}));
+}
+
+}  // namespace
