@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -710,6 +711,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     if (auto* top = dynamic_cast<TopLevelWindow*>(widget)) top->Relayout();
   } else {
     widget->setGeometry(ToLogicalRect(x, y, std::max(0, width), std::max(0, height), ratio));
+    if (rec->scroll) rec->scroll->setGeometry(widget->rect());
   }
   if (repaint) widget->update();
   return TRUE;
@@ -744,6 +746,19 @@ QWidget* ClientWidgetOf(WindowRecord* rec) {
 
 }  // namespace
 
+// The viewport of a scrolling window, worked out from its size and extent:
+// Qt lays out the scroll bars of a hidden window only once it is shown, and
+// the framework measures its views before that.
+QSize ScrolledClientSize(WindowRecord* rec) {
+  const QSize outer = rec->widget->size();
+  const QSize extent = rec->content ? rec->content->minimumSize() : QSize();
+  const int bar = rec->scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rec->scroll);
+  bool vertical = extent.height() > outer.height();
+  const bool horizontal = extent.width() > outer.width() - (vertical ? bar : 0);
+  if (horizontal && !vertical) vertical = extent.height() > outer.height() - bar;
+  return QSize(std::max(0, outer.width() - (vertical ? bar : 0)), std::max(0, outer.height() - (horizontal ? bar : 0)));
+}
+
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   WindowRecord* rec = Record(hwnd);
   if (!rec || !rect) return FALSE;
@@ -751,10 +766,11 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   if (!client) return FALSE;
   if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
   const qreal ratio = PixelRatio(client);
+  const QSize size = rec->scroll ? ScrolledClientSize(rec) : client->size();
   rect->left = 0;
   rect->top = 0;
-  rect->right = ToDevice(client->width(), ratio);
-  rect->bottom = ToDevice(client->height(), ratio);
+  rect->right = ToDevice(size.width(), ratio);
+  rect->bottom = ToDevice(size.height(), ratio);
   return TRUE;
 }
 

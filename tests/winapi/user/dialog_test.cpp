@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <functional>
@@ -70,6 +71,34 @@ TEST_F(FormTest, ControlsComeInTemplateOrderWithTheirClassesTextsAndIds) {
   auto* label = qobject_cast<QLabel*>(Widget(children[4]));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), QString("Image View:"));
+}
+
+TEST_F(WindowSystemTest, HiddenScrollingFormMeasuresItsClientAreaBeforeItIsShown) {
+  HWND frame = CreateTestFrame(900, 700);
+  HWND form = CreateDialogIndirectParamA(FindDialogTemplate(IDD_TEST_FORM), frame, LoggingDialogProc, 0);
+  ASSERT_NE(form, nullptr);
+  SetScrollExtent(form, 400, 300);
+  struct Case {
+    int width, height;
+    bool vertical, horizontal;
+  };
+  const Case cases[] = {{500, 400, false, false}, {500, 200, true, false}, {300, 400, false, true}, {300, 200, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width * 1000 + c.height);
+    MoveWindow(form, 0, 0, c.width, c.height, FALSE);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(form, &client));
+    EXPECT_EQ(client.right < c.width, c.vertical);
+    EXPECT_EQ(client.bottom < c.height, c.horizontal);
+  }
+  // Once shown, Qt's own layout agrees.
+  ShowWindow(form, SW_SHOW);
+  ActivateWindow(frame);
+  RECT before{};
+  GetClientRect(form, &before);
+  const QWidget* viewport = Widget(form)->findChild<QScrollArea*>()->viewport();
+  EXPECT_EQ(before.right, viewport->width());
+  EXPECT_EQ(before.bottom, viewport->height());
 }
 
 TEST_F(FormTest, InitDialogCarriesTheInitParameter) {

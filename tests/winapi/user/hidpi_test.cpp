@@ -1,0 +1,69 @@
+// On a screen with two device pixels to a logical one, our coordinates,
+// sizes and surfaces stay in device pixels.
+#include <QtGlobal>
+
+#include "user_test_support.h"
+
+namespace {
+
+// Before the application exists, so that Qt scales every screen.
+const bool kScaled = qputenv("QT_SCALE_FACTOR", "2");
+
+TEST_F(WindowSystemTest, GeometryIsInDevicePixelsAtTheBoundary) {
+  ASSERT_TRUE(kScaled);
+  HWND frame = CreateTestFrame(800, 600);
+  ASSERT_DOUBLE_EQ(Widget(frame)->devicePixelRatioF(), 2.0);
+  HWND child = CreateWindowExA(0, "TestFrame", "", WS_CHILD | WS_VISIBLE, 10, 20, 100, 60, frame, nullptr, 0);
+  EXPECT_EQ(Widget(child)->geometry(), QRect(5, 10, 50, 30));
+  RECT client{};
+  GetClientRect(child, &client);
+  EXPECT_EQ(client.right, 100);
+  EXPECT_EQ(client.bottom, 60);
+  RECT window{};
+  GetWindowRect(child, &window);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  EXPECT_EQ(window.left - origin.x, 10);
+  EXPECT_EQ(window.top - origin.y, 20);
+}
+
+TEST_F(WindowSystemTest, SurfaceHasDevicePixelsAndShowsThemSharp) {
+  HWND frame = CreateTestFrame(800, 600);
+  HWND rect = CreateWindowExA(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 0, 120, 80, frame, nullptr, 0);
+  ActivateWindow(frame);
+  HDC dc = GetDC(rect);
+  const PixelSurface surface = GetDCSurface(dc);
+  EXPECT_EQ(surface.width, 120);
+  EXPECT_EQ(surface.height, 80);
+  // One device pixel, not a logical one.
+  RECT dot{11, 11, 12, 12};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &dot, white);
+  DeleteObject(white);
+  ReleaseDC(rect, dc);
+  const QImage shown = Widget(rect)->grab().toImage();
+  ASSERT_EQ(shown.width(), 120);
+  EXPECT_EQ(QColor(shown.pixel(11, 11)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shown.pixel(10, 11)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shown.pixel(12, 12)), QColor(Qt::black));
+}
+
+TEST_F(WindowSystemTest, DialogUnitsScaleWithTheScreen) {
+  HWND frame = CreateTestFrame(800, 600);
+  HWND form = CreateDialogIndirectParamA(FindDialogTemplate(IDD_TEST_FORM), frame, LoggingDialogProc, 0);
+  ASSERT_NE(form, nullptr);
+  const SIZE units = GetDialogBaseUnits(form);
+  QFont font("Sans Serif", 8);
+  font.setStyleHint(QFont::SansSerif);
+  const QFontMetricsF metrics(font);
+  EXPECT_EQ(units.cy, qRound(metrics.height() * 2));
+  RECT r{0, 0, 335, 222};
+  MapDialogRect(form, &r);
+  RECT client{};
+  GetClientRect(form, &client);
+  // Qt places widgets on whole logical pixels: at most one device pixel off.
+  EXPECT_NEAR(client.right, r.right, 1);
+  EXPECT_NEAR(client.bottom, r.bottom, 1);
+}
+
+}  // namespace
