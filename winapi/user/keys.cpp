@@ -101,6 +101,10 @@ class KeyFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyRelease) {
       if (g_pending.valid && g_pending.key == key->key()) g_pending.valid = false;
+      // The press is over; a later one may sit at the same address and go
+      // to a widget that encloses this one, and must not pass for a hand-over.
+      g_lastEvent = nullptr;
+      g_lastReceiver = nullptr;
       return false;
     }
     // The window's own delivery precedes the one to the focused widget.

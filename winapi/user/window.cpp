@@ -311,7 +311,10 @@ void ShutdownWindowSystem() {
     if (it == order.end()) it = order.begin();
     if (it == order.end()) break;
     HWND hwnd = *it;
-    if (!DestroyWindow(hwnd)) FreeTree(hwnd);
+    DestroyWindow(hwnd);
+    // A record that would not go (its destruction already under way) must
+    // not keep this loop turning.
+    if (IsLive(hwnd)) FreeTree(hwnd);
   }
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ResetQuit();

@@ -116,6 +116,16 @@ TEST_F(KeysTest, WithoutTheHookTheFieldHasItsOwnPaste) {
   EXPECT_EQ(Field()->text(), QString("clip"));
 }
 
+TEST_F(KeysTest, EachPressIsOfferedAlsoWhenItGoesToAnEnclosingWidget) {
+  SetPreTranslateHook(TranslatingHook);
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(Field(), Qt::Key_F6);
+    QTest::keyClick(Widget(g_frame), Qt::Key_F6);
+  }
+  EXPECT_EQ(g_offered.size(), 4u);
+  EXPECT_EQ(Accelerated(), std::vector<WORD>(4, ID_TEST_NEXT));
+}
+
 TEST_F(KeysTest, KeysTheHookLeavesGoOnToTheField) {
   SetPreTranslateHook(TranslatingHook);
   Field()->setCursorPosition(5);
