@@ -39,12 +39,12 @@ std::string Encode(std::FILE* out, const std::uint32_t* pixels, int width, int h
     return state.error;
   }
   png_init_io(png, out);
-  // Speed over size: a frame is a few hundred kilobytes at most, and libpng's
-  // default (level 6, every filter tried on every row) takes longer than
-  // reading and drawing a large bitmap. Level 1 with the Sub filter costs
-  // about a fifth of that for files a quarter larger.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // Speed over size: a frame is a few hundred kilobytes at most, and even
+  // zlib's fastest matching took longer than reading and drawing a large
+  // bitmap. Stored (uncompressed) blocks without a row filter cost almost
+  // nothing; the file is as large as the frame's RGB bytes.
+  png_set_compression_level(png, 0);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
