@@ -1,0 +1,134 @@
+#include "tests/app/harness.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/CPixDeckApp.h"
+#include "framework/AfxWinMain.h"
+#include "framework/CFrameWnd.h"
+#include "framework/CView.h"
+#include "res/resource.h"
+#include "view/CPixDeckView.h"
+#include "winapi/kernel/drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window system takes the application object that is there, so the
+// tests make it and can queue their steps before the program runs.
+QApplication& TestApplication() {
+  static int argc = 1;
+  static char arg0[] = "pixdeck";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+}  // namespace
+
+void ProgramTest::SetUp() {
+  TestApplication();
+  std::string pattern = (fs::temp_directory_path() / "pixdeck-app-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  fs::create_directories(dir_ / "config");
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  SetShellDialogs(&dialogs_);
+}
+
+void ProgramTest::TearDown() {
+  SetShellDialogs(nullptr);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+int ProgramTest::RunProgram(std::function<void()> script) {
+  Later([script] {
+    script();
+    if (MainWindow() && IsWindow(MainWindow())) PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  });
+  // A step that failed half-way can leave a modal loop running for ever;
+  // rather than hang the whole test run, such a program is ended.
+  std::atomic<bool> done = false;
+  std::thread watchdog([&done] {
+    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "the program did not end: a step left it running\n");
+      std::_Exit(3);
+    }
+  });
+  static char arg0[] = "pixdeck";
+  char* argv[] = {arg0, nullptr};
+  const int code = AfxWinMain(1, argv);
+  done = true;
+  watchdog.join();
+  return code;
+}
+
+void ProgramTest::Later(std::function<void()> step) { QTimer::singleShot(0, &TestApplication(), step); }
+
+void ProgramTest::WhenDialogUp(std::function<void(HWND dialog)> step, int triesLeft) {
+  QTimer::singleShot(triesLeft == 500 ? 0 : 10, &TestApplication(), [step, triesLeft] {
+    if (HWND dialog = ModalDialog()) {
+      step(dialog);
+    } else if (triesLeft > 0) {
+      WhenDialogUp(step, triesLeft - 1);
+    } else {
+      ADD_FAILURE() << "no dialog came up";
+    }
+  });
+}
+
+fs::path ProgramTest::MakeFile(const std::string& name, const std::string& bytes) {
+  const fs::path path = dir_ / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string ProgramTest::DrivePath(const fs::path& hostPath) { return HostToDrivePath(hostPath.string()); }
+
+HWND ProgramTest::MainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->m_hWnd : nullptr;
+}
+
+QWidget* ProgramTest::MainWidget() { return Widget(MainWindow()); }
+
+HWND ProgramTest::Form() {
+  auto* frame = static_cast<CFrameWnd*>(AfxGetMainWnd());
+  CView* view = frame ? frame->GetActiveView() : nullptr;
+  return view ? view->m_hWnd : nullptr;
+}
+
+HWND ProgramTest::Control(int id) { return GetDlgItem(Form(), id); }
+
+QWidget* ProgramTest::Widget(HWND hwnd) { return static_cast<QWidget*>(WidgetOf(hwnd)); }
+
+std::string ProgramTest::Text(HWND hwnd) {
+  char buffer[1024] = {};
+  GetWindowTextA(hwnd, buffer, sizeof buffer);
+  return buffer;
+}
+
+CPixDeckView* ProgramTest::View() {
+  auto* frame = static_cast<CFrameWnd*>(AfxGetMainWnd());
+  return frame ? static_cast<CPixDeckView*>(frame->GetActiveView()) : nullptr;
+}
+
+HWND ProgramTest::ModalDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || widget == MainWidget()) continue;
+    if (HWND hwnd = WindowFromWidget(widget)) return hwnd;
+  }
+  return nullptr;
+}
+
+void ProgramTest::Settle() { PumpMessages(); }

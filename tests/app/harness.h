@@ -1,0 +1,60 @@
+// Runs the real program in this process through the framework's entry point,
+// with its own settings folder and recording shell dialogs, and drives it
+// from callbacks that the message loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/app/recorder.h"
+#include "winapi/user/user.h"
+
+class CPixDeckView;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program and runs `script` from its message loop once the
+  // main window is up. The script's last step is expected to end the
+  // program; should it return with the main window still open, the window
+  // is closed so that the run always ends. Returns the exit code.
+  int RunProgram(std::function<void()> script);
+
+  // Runs `step` from the message loop after what is waiting now, e.g. inside
+  // the nested loop of a modal dialog that the current step opens.
+  static void Later(std::function<void()> step);
+  // Runs `step` with the dialog as soon as one is up over the main window
+  // (a menu command arrives as a posted message, so it may take a round of
+  // the loop); fails when none comes up.
+  static void WhenDialogUp(std::function<void(HWND dialog)> step, int triesLeft = 500);
+
+  // A file in the test's folder, with `bytes` as its content.
+  std::filesystem::path MakeFile(const std::string& name, const std::string& bytes);
+  // The drive path under which the program sees a host path.
+  static std::string DrivePath(const std::filesystem::path& hostPath);
+
+  // The running program's windows and widgets.
+  static HWND MainWindow();
+  static QWidget* MainWidget();
+  static HWND Form();
+  static HWND Control(int id);
+  static QWidget* Widget(HWND hwnd);
+  static std::string Text(HWND hwnd);
+  static CPixDeckView* View();
+  // The dialog that runs over the main window, or null.
+  static HWND ModalDialog();
+  // Delivers what is waiting: posted messages and window-system events.
+  static void Settle();
+
+  std::filesystem::path dir_;  // the test's own folder
+  RecordingDialogs dialogs_;
+};

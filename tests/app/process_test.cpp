@@ -1,0 +1,212 @@
+// The program as a process of its own: every way to close it ends with exit
+// code 0 without asking to save, and the settings file named after the
+// executable is written by its rules. The child is the tests' scripted
+// PixDeck, copied under the executable name a case needs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "winapi/kernel/drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChildResult {
+  int exitCode = -1;
+  std::string output;  // its standard output
+};
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pixdeck-process-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "config");
+    // The same drives as the child sees, to name its files as it does.
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    InitDrives();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // The scripted program under `exeName`, run in the test's folder.
+  ChildResult Run(const std::string& exeName, const std::vector<std::string>& steps) {
+    const fs::path program = dir_ / "bin" / exeName;
+    fs::create_directories(program.parent_path());
+    if (!fs::exists(program)) fs::copy_file(SCRIPTED_PIXDECK, program);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipeFds[1], STDOUT_FILENO);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      std::vector<char*> argv;
+      std::string arg0 = program.string();
+      argv.push_back(arg0.data());
+      std::vector<std::string> args = steps;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(arg0.c_str(), argv.data());
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    ChildResult result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+  }
+
+  fs::path SettingsFile(const std::string& exeName) const { return dir_ / "config" / "pixdeck" / (exeName + ".INI"); }
+
+  std::optional<std::string> ReadSettings(const std::string& exeName) const {
+    std::ifstream in(SettingsFile(exeName), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  void WriteSettings(const std::string& exeName, const std::string& text) const {
+    fs::create_directories(SettingsFile(exeName).parent_path());
+    std::ofstream(SettingsFile(exeName), std::ios::binary) << text;
+  }
+
+  fs::path MakePicture(const std::string& name) const {
+    std::ofstream(dir_ / name, std::ios::binary) << "BM";
+    return dir_ / name;
+  }
+
+  fs::path dir_;
+};
+
+// ----------------------------------------------------------- closing
+
+struct CloseCase {
+  const char* name;
+  const char* step;
+  bool openFirst;
+};
+
+class CloseTest : public ProcessTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, EndsWithCodeZeroWithoutAskingAndWritesTheSettings) {
+  std::vector<std::string> steps;
+  const fs::path picture = MakePicture("picture.bmp");
+  if (GetParam().openFirst) steps.push_back("open=" + picture.string());
+  steps.push_back("title");
+  steps.push_back(GetParam().step);
+
+  const ChildResult child = Run("pixdeck", steps);
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.output.find("box="), std::string::npos) << "no question and no message: " << child.output;
+  if (GetParam().openFirst) {
+    EXPECT_NE(child.output.find("title=picture.bmp - PixDeck\n"), std::string::npos) << child.output;
+    EXPECT_EQ(ReadSettings("pixdeck"), "[Recent File List]\nFile1=" + HostToDrivePath(picture.string()) + "\n");
+  } else {
+    EXPECT_NE(child.output.find("title=Untitled - PixDeck\n"), std::string::npos) << child.output;
+    EXPECT_FALSE(fs::exists(SettingsFile("pixdeck")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
+                         testing::Values(CloseCase{"Exit", "exit", false}, CloseCase{"CloseBox", "closebox", false},
+                                         CloseCase{"AltF4", "altf4", false},
+                                         CloseCase{"ExitAfterOpen", "exit", true},
+                                         CloseCase{"CloseBoxAfterOpen", "closebox", true},
+                                         CloseCase{"AltF4AfterOpen", "altf4", true}),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------- settings file
+
+// "{X}" in a text stands for the drive path of the picture that a case opens.
+struct SettingsCase {
+  const char* name;
+  const char* exeName;
+  std::optional<std::string> before;  // the file before the run; none: no file
+  bool open;                          // Ctrl+O on the picture during the run
+  std::optional<std::string> after;   // the file after the run; none: no file
+};
+
+class SettingsTest : public ProcessTest, public testing::WithParamInterface<SettingsCase> {
+ protected:
+  static std::string Expand(std::string text, const std::string& picture) {
+    for (std::size_t at; (at = text.find("{X}")) != std::string::npos;) text.replace(at, 3, picture);
+    return text;
+  }
+};
+
+TEST_P(SettingsTest, WrittenAtExitByItsRules) {
+  const SettingsCase& c = GetParam();
+  const fs::path picture = MakePicture("picture.bmp");
+  if (c.before) WriteSettings(c.exeName, *c.before);
+  std::vector<std::string> steps;
+  if (c.open) steps.push_back("open=" + picture.string());
+  steps.push_back("exit");
+
+  const ChildResult child = Run(c.exeName, steps);
+  ASSERT_EQ(child.exitCode, 0) << child.output;
+  const std::optional<std::string> after = ReadSettings(c.exeName);
+  if (c.after) {
+    EXPECT_EQ(after, Expand(*c.after, HostToDrivePath(picture.string())));
+  } else {
+    EXPECT_EQ(after, std::nullopt);
+    EXPECT_FALSE(fs::exists(dir_ / "config" / "pixdeck")) << "nothing is created for nothing to write";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsTest,
+    testing::Values(
+        SettingsCase{"NoFileNothingOpened", "pixdeck", std::nullopt, false, std::nullopt},
+        SettingsCase{"NoFileThenOpen", "pixdeck", std::nullopt, true, "[Recent File List]\nFile1={X}\n"},
+        // File2 empty: only File1 is written, the File3 line stays as it was.
+        SettingsCase{"GapInTheList", "pixdeck",
+                     "[Recent File List]\nFile1=C:\\a.bmp\nFile2=\nFile3=C:\\c.bmp\n", false,
+                     "[Recent File List]\nFile1=C:\\a.bmp\nFile2=\nFile3=C:\\c.bmp\n"},
+        SettingsCase{"GapInTheListThenOpen", "pixdeck",
+                     "[Recent File List]\nFile1=C:\\a.bmp\nFile2=\nFile3=C:\\c.bmp\n", true,
+                     "[Recent File List]\nFile1={X}\nFile2=C:\\a.bmp\nFile3=C:\\c.bmp\n"},
+        // A non-zero page count is written back (as plain decimal text).
+        SettingsCase{"PreviewPagesKept", "pixdeck", "[Settings]\nPreviewPages=03\n", false,
+                     "[Settings]\nPreviewPages=3\n"},
+        // Zero is never written: the text stays as it was.
+        SettingsCase{"PreviewPagesZero", "pixdeck", "[Settings]\nPreviewPages=00\n", false,
+                     "[Settings]\nPreviewPages=00\n"},
+        SettingsCase{"OtherExecutableName", "VIEWER", std::nullopt, true, "[Recent File List]\nFile1={X}\n"}),
+    [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessTest, AnotherExecutableKeepsItsOwnSettingsButStillSaysPixDeck) {
+  const fs::path picture = MakePicture("picture.bmp");
+  const ChildResult child =
+      Run("VIEWER", {"open=" + (dir_ / "missing.bmp").string(), "open=" + picture.string(), "title", "exit"});
+  ASSERT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("box=PixDeck|"), std::string::npos) << child.output;
+  EXPECT_NE(child.output.find("title=picture.bmp - PixDeck\n"), std::string::npos) << child.output;
+  EXPECT_TRUE(fs::exists(SettingsFile("VIEWER")));
+  EXPECT_FALSE(fs::exists(SettingsFile("pixdeck")));
+}
+
+}  // namespace
