@@ -9,6 +9,7 @@
 #include "framework/CDC.h"
 #include "framework/CFile.h"
 #include "winapi/gdi/gdi.h"
+#include "winapi/kernel/memory.h"
 
 IMPLEMENT_SERIAL(CDIB, CObject, 0)
 
@@ -20,6 +21,8 @@ constexpr DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
 constexpr int kMaxColors = 256;
 constexpr std::size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 
+void FreeBits(BYTE* bits, std::size_t size);
+
 RGBQUAD* ColorTable(BYTE* block) { return reinterpret_cast<RGBQUAD*>(block + sizeof(BITMAPINFOHEADER)); }
 
 // Blocks allocated without throwing: running out of memory is a 0 result.
@@ -29,8 +32,22 @@ std::unique_ptr<BYTE[]> AllocateInfoBlock() {
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]());
 }
 
-std::unique_ptr<BYTE[]> AllocateBits(std::size_t size) {
-  return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[size]);
+// Pixel buffers from this size on come straight from the system's large-block
+// service: a big picture is read into fresh memory, and the huge pages it
+// maps take that read several times faster than the heap's small pages.
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
+
+struct BitsDeleter {
+  std::size_t size;
+  void operator()(BYTE* bits) const { FreeBits(bits, size); }
+};
+using BitsBlock = std::unique_ptr<BYTE[], BitsDeleter>;
+
+BitsBlock AllocateBits(std::size_t size) {
+  BYTE* bits = size >= kLargeBlock
+                   ? static_cast<BYTE*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
+                   : new (std::nothrow) BYTE[size];
+  return BitsBlock(bits, BitsDeleter{size});
 }
 
 }  // namespace
@@ -58,7 +75,7 @@ CDIB::~CDIB() { Release(); }
 
 void CDIB::Release() {
   delete[] reinterpret_cast<BYTE*>(m_pInfo);
-  delete[] m_pBits;
+  FreeBits(m_pBits, m_nBitsSize);
   m_pInfo = nullptr;
   m_pBits = nullptr;
   m_nBitsSize = 0;
@@ -201,3 +218,16 @@ int CDIB::GetWidth() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biWi
 int CDIB::GetHeight() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biHeight : 0; }
 
 int CDIB::GetNumColors() const { return m_pInfo != nullptr ? DIBNumColors(&m_pInfo->bmiHeader) : 0; }
+
+namespace {
+
+void FreeBits(BYTE* bits, std::size_t size) {
+  if (bits == nullptr) return;
+  if (size >= kLargeBlock) {
+    VirtualFree(bits, 0, MEM_RELEASE);
+  } else {
+    delete[] bits;
+  }
+}
+
+}  // namespace

@@ -639,3 +639,29 @@ TEST_F(CDIBDraw, NullDeviceContextDrawsNothing) {
   EXPECT_EQ(dib_.Draw(nullptr, 0, 0, kW, kH), 0);
   EXPECT_TRUE(TouchedExactly(0, 0, 0, 0));
 }
+
+// A picture of a megabyte or more lives in a block of its own from the
+// system rather than the heap; it must hold the file's bytes just the same
+// and be given back when the next picture replaces it.
+TEST(CDIBLoad, LargePictureHoldsTheFileBytesAndIsReplaced) {
+  BmpSpec large;
+  large.width = 1200;
+  large.height = 1000;
+  large.colours = DistinctColours(256);
+  const Bytes largeBytes = BuildBmp(large);
+  const Bytes expected = DefaultPixels(large);
+  ASSERT_GE(expected.size(), std::size_t{1} << 20);
+
+  CDIB dib;
+  MemoryFile first(largeBytes);
+  ASSERT_EQ(dib.Load(&first), 1);
+  ASSERT_EQ(dib.GetBitsSize(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dib.m_pBits));
+
+  BmpSpec small;
+  small.colours = DistinctColours(256);
+  MemoryFile second(BuildBmp(small));
+  ASSERT_EQ(dib.Load(&second), 1);
+  EXPECT_EQ(dib.GetWidth(), 2);
+  EXPECT_EQ(dib.GetBitsSize(), DefaultPixels(small).size());
+}
