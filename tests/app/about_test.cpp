@@ -17,6 +17,8 @@ struct AboutCase {
   CloseBy how;
 };
 
+void PrintTo(const AboutCase& c, std::ostream* os) { *os << c.name; }
+
 class AboutTest : public ProgramTest, public testing::WithParamInterface<AboutCase> {
  protected:
   struct Seen {

@@ -147,6 +147,8 @@ struct OpenFailure {
   std::function<fs::path(const fs::path& dir)> make;
 };
 
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
+
 class OpenFailureTest : public CommandTest, public testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(OpenFailureTest, ReportsTheCauseAndKeepsTheDocument) {
@@ -236,6 +238,8 @@ struct DeadKey {
   Qt::Key key;
   Qt::KeyboardModifiers modifiers;
 };
+
+void PrintTo(const DeadKey& c, std::ostream* os) { *os << c.name; }
 
 class DeadKeyTest : public CommandTest, public testing::WithParamInterface<DeadKey> {};
 

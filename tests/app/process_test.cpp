@@ -110,6 +110,8 @@ struct CloseCase {
   bool openFirst;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class CloseTest : public ProcessTest, public testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseTest, EndsWithCodeZeroWithoutAskingAndWritesTheSettings) {
@@ -149,6 +151,8 @@ struct SettingsCase {
   bool open;                          // Ctrl+O on the picture during the run
   std::optional<std::string> after;   // the file after the run; none: no file
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsTest : public ProcessTest, public testing::WithParamInterface<SettingsCase> {
  protected:
