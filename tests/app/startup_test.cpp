@@ -179,3 +179,28 @@ INSTANTIATE_TEST_SUITE_P(Frame, FrameNeverGrowsTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Narrow" : "Low"; });
 
 }  // namespace
+
+namespace {
+
+// A label's mnemonic moves the focus to the next control with a tab stop in
+// template order: for all three labels that is the BMP file list.
+class MnemonicTest : public ProgramTest, public testing::WithParamInterface<char> {};
+
+TEST_P(MnemonicTest, LabelMnemonicFocusesTheBmpList) {
+  const char letter = GetParam();
+  RunProgram([letter] {
+    MainWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWidget()));
+    SetFocus(Control(IDC_REFRESH));
+    Settle();
+    ASSERT_EQ(GetFocus(), Control(IDC_REFRESH));
+    QTest::keyClick(Widget(Control(IDC_REFRESH)), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(GetFocus(), Control(IDC_BMPLIST));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, MnemonicTest, testing::Values('D', 'I', 'B'),
+                         [](const testing::TestParamInfo<char>& info) { return std::string(1, info.param); });
+
+}  // namespace
