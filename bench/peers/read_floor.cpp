@@ -1,10 +1,15 @@
 // The floor under every whole-process figure: start, read the whole file into
-// a fresh buffer in one request, and end. read_floor IN [OUT] [--frame WxH]
+// a fresh buffer in one request, and end.
+// read_floor IN [OUT] [--frame WxH] [--huge-pages]
+// With --huge-pages the buffer is mapped and advised onto huge pages, as the
+// picture reader does for large pictures.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "peer_args.h"
 
@@ -18,11 +23,21 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return 1;
   const std::size_t size = static_cast<std::size_t>(st.st_size);
+  bool huge = false;
+  for (int i = 2; i < argc; ++i) huge = huge || std::strcmp(argv[i], "--huge-pages") == 0;
   // Page-aligned like the page cache it is copied from: a buffer that is off
-  // by malloc's 16 bytes reads a large file a third slower here, and the floor
-  // has to be the fastest way of getting the file into memory.
-  const std::size_t page = 4096;
-  auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(page, (size + page) & ~(page - 1)));
+  // by malloc's 16 bytes reads a large file a third slower here.
+  const std::size_t page = huge ? std::size_t{2} << 20 : 4096;
+  const std::size_t mapped = (size + page) & ~(page - 1);
+  unsigned char* buffer = nullptr;
+  if (huge) {
+    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return 1;
+    madvise(block, mapped, MADV_HUGEPAGE);
+    buffer = static_cast<unsigned char*>(block);
+  } else {
+    buffer = static_cast<unsigned char*>(std::aligned_alloc(page, mapped));
+  }
   if (!buffer) return 1;
   std::size_t done = 0;
   while (done < size) {
@@ -34,6 +49,10 @@ int main(int argc, char** argv) {
   // Keeps the read from being judged dead.
   volatile unsigned char sink = size ? buffer[size - 1] : 0;
   (void)sink;
-  std::free(buffer);
+  if (huge) {
+    munmap(buffer, mapped);
+  } else {
+    std::free(buffer);
+  }
   return 0;
 }
