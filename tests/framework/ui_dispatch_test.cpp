@@ -159,6 +159,13 @@ TEST_F(DialogTest, EscapeCancelsWithoutTakingTheFieldsValue) {
   EXPECT_EQ(g_dialogValue, "start");
 }
 
+TEST_F(DialogTest, TheCloseBoxCancels) {
+  g_insideDialog = [](CTestDialog& dlg) { SendMessageA(dlg.m_hWnd, WM_CLOSE, 0, 0); };
+  theTestApp.script = [] { SendCommand(ID_TEST_DIALOG); };
+  ASSERT_EQ(RunFramework(), 0);
+  EXPECT_EQ(g_dialogResult, IDCANCEL);
+}
+
 TEST_F(DialogTest, AMessageBoxFromTheDialogIsOwnedByTheDialog) {
   HWND dialogWnd = nullptr;
   g_insideDialog = [&](CTestDialog& dlg) {
