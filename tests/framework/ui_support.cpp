@@ -143,8 +143,12 @@ void CTestApp::OnDialog() {
 }
 
 int RunFramework(const char* exeName) {
-  std::string arg0 = std::string("/opt/fw/") + exeName;
-  char* argv[] = {arg0.data(), nullptr};
+  // The window system keeps the first run's arguments for the process's
+  // lifetime: they must outlive this call.
+  static std::string arg0;
+  static char* argv[] = {nullptr, nullptr};
+  arg0 = std::string("/opt/fw/") + exeName;
+  argv[0] = arg0.data();
   return AfxWinMain(1, argv);
 }
 
