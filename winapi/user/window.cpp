@@ -384,8 +384,10 @@ HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD 
       break;
     case WindowKind::Dialog:
       widget = new WindowWidget(hwnd, nullptr);
-      widget->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint);
+      // Without the customize hint Qt ignores the others and the desktop adds
+      // minimise and maximise buttons that a dialog frame does not have.
+      widget->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
       widget->setWindowTitle(FromUtf8(windowName ? windowName : ""));
       break;
     case WindowKind::Static:
@@ -415,6 +417,8 @@ HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD 
       }
     }
     PlaceTopLevel(widget, x, y, width, height);
+    // A dialog frame has no sizing border: the user cannot resize it.
+    if (kind == WindowKind::Dialog && !(style & WS_THICKFRAME)) widget->setFixedSize(widget->size());
   } else {
     const qreal ratio = PixelRatio(widget);
     widget->setGeometry(ToLogicalRect(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
@@ -710,7 +714,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const int extraW = frame.width() - inner.width();
     const int extraH = frame.height() - inner.height();
     widget->move(ToLogical(x, ratio), ToLogical(y, ratio));
-    widget->resize(std::max(1, ToLogical(width, ratio) - extraW), std::max(1, ToLogical(height, ratio) - extraH));
+    const QSize size(std::max(1, ToLogical(width, ratio) - extraW), std::max(1, ToLogical(height, ratio) - extraH));
+    if (rec->kind == WindowKind::Dialog && !(rec->style & WS_THICKFRAME)) {
+      widget->setFixedSize(size);
+    } else {
+      widget->resize(size);
+    }
     if (auto* top = dynamic_cast<TopLevelWindow*>(widget)) top->Relayout();
   } else {
     widget->setGeometry(ToLogicalRect(x, y, std::max(0, width), std::max(0, height), ratio));

@@ -302,6 +302,34 @@ TEST_F(WindowSystemTest, ModalDialogFieldKeepsItsOwnCopyAndPaste) {
   EXPECT_EQ(fieldText, "pasted");
 }
 
+// A dialog frame offers closing only: no minimise or maximise button, and no
+// sizing border.
+TEST_F(WindowSystemTest, ModalDialogFrameCanOnlyBeClosed) {
+  HWND owner = CreateTestFrame();
+  ActivateWindow(owner);
+  ModalProbe probe;
+  probe.owner = owner;
+  Qt::WindowFlags flags;
+  QSize minimum, maximum, size;
+  probe.act = [&](HWND d) {
+    flags = Widget(d)->windowFlags();
+    minimum = Widget(d)->minimumSize();
+    maximum = Widget(d)->maximumSize();
+    size = Widget(d)->size();
+    KeyToFocus(Qt::Key_Escape);
+  };
+  g_probe = &probe;
+  DialogBoxIndirectParamA(FindDialogTemplate(IDD_TEST_DIALOG), owner, ModalProc, 0);
+  g_probe = nullptr;
+  // Qt honours the button hints only under the customize hint.
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(minimum, size);
+  EXPECT_EQ(maximum, size);
+}
+
 TEST_F(WindowSystemTest, ModalDialogThatCannotBeCreatedReturnsMinusOne) {
   HWND owner = CreateTestFrame();
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, owner, ModalProc, 0), -1);
