@@ -125,6 +125,9 @@ bool RealOpenFile(const OpenFileRequest& request, HWND root, std::string& driveP
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   const QString filter = QtFilter(request.filter);
   if (!filter.isEmpty()) dialog.setNameFilter(filter);
+  // The filter's own name already shows its pattern ("All Files (*.*)"); Qt
+  // would repeat the pattern it matches with after it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   if (!request.initialFile.empty()) {
     const HostPathResult host = DriveToHostPath(request.initialFile);
     if (!host.hostPath.empty()) dialog.selectFile(FromUtf8(host.hostPath));
