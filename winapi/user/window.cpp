@@ -786,29 +786,36 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace {
+
+// The screen position of a window's client-area origin, in device pixels.
+bool ClientOrigin(HWND hwnd, POINT& origin) {
   WindowRecord* rec = Record(hwnd);
-  if (!rec || !point) return FALSE;
+  if (!rec) return false;
   QWidget* client = ClientWidgetOf(rec);
-  if (!client) return FALSE;
+  if (!client) return false;
   if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
   const qreal ratio = PixelRatio(client);
-  const QPoint origin = client->mapToGlobal(QPoint(0, 0));
-  point->x += ToDevice(origin.x(), ratio);
-  point->y += ToDevice(origin.y(), ratio);
+  const QPoint global = client->mapToGlobal(QPoint(0, 0));
+  origin = POINT{ToDevice(global.x(), ratio), ToDevice(global.y(), ratio)};
+  return true;
+}
+
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  POINT origin;
+  if (!point || !ClientOrigin(hwnd, origin)) return FALSE;
+  point->x += origin.x;
+  point->y += origin.y;
   return TRUE;
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || !point) return FALSE;
-  QWidget* client = ClientWidgetOf(rec);
-  if (!client) return FALSE;
-  if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
-  const qreal ratio = PixelRatio(client);
-  const QPoint origin = client->mapToGlobal(QPoint(0, 0));
-  point->x -= ToDevice(origin.x(), ratio);
-  point->y -= ToDevice(origin.y(), ratio);
+  POINT origin;
+  if (!point || !ClientOrigin(hwnd, origin)) return FALSE;
+  point->x -= origin.x;
+  point->y -= origin.y;
   return TRUE;
 }
 
