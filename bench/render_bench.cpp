@@ -2,6 +2,7 @@
 // the preview frame's size (396 x 193 device pixels).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -101,6 +102,40 @@ Dib Rle8(int width, int height) {
   return d;
 }
 
+// The same mix in 4 bits: an encoded run alternates its byte's two indices.
+Dib Rle4(int width, int height) {
+  Dib d = Header(width, height, 4, BI_RLE4);
+  std::uint64_t state = 0x5432167;
+  auto nibble = [&](int x, int y) { return static_cast<std::uint8_t>(Sample(x, y, state) & 15); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      const int left = width - x;
+      if (Next(state) % 4 == 0 && left >= 3) {
+        const int n = std::min(left, 3 + static_cast<int>(Next(state) % 6));
+        d.bits.push_back(0);
+        d.bits.push_back(static_cast<std::uint8_t>(n));
+        const int bytes = (n + 1) / 2;
+        for (int i = 0; i < bytes; ++i) {
+          const std::uint8_t lo = 2 * i + 1 < n ? nibble(x + 2 * i + 1, y) : 0;
+          d.bits.push_back(static_cast<std::uint8_t>((nibble(x + 2 * i, y) << 4) | lo));
+        }
+        if (bytes & 1) d.bits.push_back(0);
+        x += n;
+      } else {
+        const int n = std::min(left, 1 + static_cast<int>(Next(state) % 8));
+        d.bits.push_back(static_cast<std::uint8_t>(n));
+        d.bits.push_back(static_cast<std::uint8_t>((nibble(x, y) << 4) | nibble(x + 1, y)));
+        x += n;
+      }
+    }
+    d.bits.push_back(0);
+    d.bits.push_back(0);
+  }
+  d.bits.push_back(0);
+  d.bits.push_back(1);
+  return d;
+}
+
 // Draws `dib` as the preview does: stretched over the frame when it is
 // larger, at its own size and centred otherwise.
 void Render(benchmark::State& state, const Dib& dib) {
@@ -140,6 +175,10 @@ void BM_Rle8_4000x3000(benchmark::State& state) {
   static const Dib dib = Rle8(4000, 3000);
   Render(state, dib);
 }
+void BM_Rle4_4000x3000(benchmark::State& state) {
+  static const Dib dib = Rle4(4000, 3000);
+  Render(state, dib);
+}
 void BM_Indexed8_10000x10000(benchmark::State& state) {
   static const Dib dib = Uncompressed(10000, 10000, 8);
   Render(state, dib);
@@ -155,6 +194,7 @@ BENCHMARK(BM_Indexed8_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Indexed4_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgb24_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle8_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rle4_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Indexed8_10000x10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Indexed8_Fits_320x160)->Unit(benchmark::kMicrosecond);
 

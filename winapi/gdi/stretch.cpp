@@ -741,6 +741,12 @@ class RleSource final : public RowSource {
     const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
     end_ = std::max(plan.lo, std::min({plan.hi, img.width, plan.lo + reach}));
     buffer_.resize(static_cast<std::size_t>(end_ - plan.lo) + kSlack);
+    steps_.assign(static_cast<std::size_t>(end_ - plan.lo) + kStepSlack, 0);
+    blockFrom_ = plan.hi - kBlock;
+    // FastRuns reads a code and a block of data after it, and adds blocks
+    // that end before the row's end.
+    fastCol_ = img.size >= 2 + kBlock ? end_ - kBlock : plan.lo - 1;
+    fastPos_ = img.size >= 2 + kBlock ? img.size - 2 - kBlock : 0;
   }
 
   bool Produce(i64 m, __m128i* out) override {
@@ -765,23 +771,309 @@ class RleSource final : public RowSource {
     return true;
   }
 
-  // Decoding into the buffer and adding it afterwards beats adding run by
-  // run: stores of short runs can be written whole, past their end.
-  bool Accumulate(i64 m, u64* sums) override {
-    if (!Reach(m)) return false;
-    filled_ = plan_.lo;
-    u64* columns = buffer_.data() - plan_.lo;
-    if (!Run<kStore>(m + 1, columns)) return false;
-    std::fill(columns + filled_, columns + end_, 0);
-    const std::size_t n = static_cast<std::size_t>(end_ - plan_.lo);
-    for (std::size_t i = 0; i < n; ++i) sums[i] += buffer_[i];
-    return true;
+  bool Accumulate(i64 m, u64* sums) override { return AccumulateRows(m, 1, sums) > 0; }
+
+  // Interior rows go straight into the column sums. An encoded run costs the
+  // same however long it is: it adds its value at its first column and takes
+  // it off again past its end in `steps_` (in every second column for RLE4,
+  // whose runs alternate two values), and one prefix sum over the steps after
+  // the rows adds each column's share. The steps may wrap around; the prefix
+  // sums are still exact modulo 2^64, and every true sum fits its lanes.
+  i64 AccumulateRows(i64 m, i64 count, u64* sums) override {
+    i64 present = 0;
+    for (i64 n = 0; n < count && !done_; ++n) {
+      if (Reach(m + n) && Sum(m + n + 1, sums - plan_.lo)) ++present;
+    }
+    if (present > 0) SumSteps(sums);
+    return present;
   }
 
  private:
-  enum Mode { kSkip, kStore, kAdd };
+  enum Mode { kSkip, kStore };
   // Room past the row's end for whole-block writes of short runs.
   static constexpr i64 kSlack = 8;
+  // Column distance between the steps of one value.
+  static constexpr i64 kStride = Bits == 8 ? 1 : 2;
+  // Steps past the row's end: a run's closing step lies up to a stride past
+  // it, or (from FastRuns) up to 255 + kStride - 1 - kBlock.
+  static constexpr i64 kStepSlack = 256;
+  // Absolute runs up to this long are added as one block of fixed size,
+  // the pixels past the run masked to zero.
+  static constexpr i64 kBlock = 8;
+  static constexpr u64 kKeep[2 * kBlock] = {~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0},
+                                            0, 0, 0, 0, 0, 0, 0, 0};
+
+  // Adds the steps' running totals (one per column of the same parity for
+  // RLE4) into `sums`, indexed from plan_.lo, and clears the steps.
+  void SumSteps(u64* sums) {
+    const std::size_t n = static_cast<std::size_t>(end_ - plan_.lo);
+    u64* steps = steps_.data();
+    if constexpr (kStride == 1) {
+      u64 total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        total += steps[i];
+        steps[i] = 0;
+        sums[i] += total;
+      }
+    } else {
+      u64 even = 0, odd = 0;
+      std::size_t i = 0;
+      for (; i + 2 <= n; i += 2) {
+        even += steps[i];
+        odd += steps[i + 1];
+        steps[i] = 0;
+        steps[i + 1] = 0;
+        sums[i] += even;
+        sums[i + 1] += odd;
+      }
+      if (i < n) {
+        even += steps[i];
+        steps[i] = 0;
+        sums[i] += even;
+      }
+    }
+    std::fill(steps + n, steps + n + kStepSlack, 0);
+  }
+
+  // Adds a whole absolute run of len <= kBlock pixels, from its first byte
+  // `at`, as one block of kBlock columns from `out` with what lies past the
+  // run masked to zero. Reads kBlock (RLE8) or kBlock / 2 (RLE4) bytes.
+  static void AddBlock(const std::uint8_t* at, i64 len, const u64* lut, u64* out) {
+    const u64* keep = kKeep + (kBlock - len);
+    // Hides where the masks start, so that each mask stays one load rather
+    // than an index computed afresh.
+    asm("" : "+r"(keep));
+    if constexpr (Bits == 8) {
+#pragma GCC unroll 8
+      for (i64 i = 0; i < kBlock; ++i) out[i] += lut[at[i]] & keep[i];
+    } else {
+#pragma GCC unroll 4
+      for (i64 j = 0; j < kBlock / 2; ++j) {
+        const u32 byte = at[j];
+        out[2 * j] += lut[byte >> 4] & keep[2 * j];
+        out[2 * j + 1] += lut[byte & 15] & keep[2 * j + 1];
+      }
+    }
+  }
+
+  // Adds pixels [from, to) of an absolute run into `sums`, indexed by
+  // column; `src` is the run's first byte, `off` the column from - (the
+  // run's start) and `have` the data bytes from `src` on. A short run goes
+  // as a block when the block stays inside the sums (before plan_.hi, that
+  // is `blockFrom`) and the data.
+  static void AddAbsolute(const std::uint8_t* src, std::size_t have, i64 off, i64 from, i64 to, i64 blockFrom,
+                          const u64* lut, u64* sums) {
+    const i64 len = to - from;
+    u64* out = sums + from;
+    if constexpr (Bits == 8) {
+      const std::uint8_t* at = src + off;
+      if (len <= kBlock && from <= blockFrom && static_cast<std::size_t>(off + kBlock) <= have) {
+        AddBlock(at, len, lut, out);
+        return;
+      }
+      for (i64 i = 0; i < len; ++i) out[i] += lut[at[i]];
+    } else {
+      const std::uint8_t* at = src + off / 2;
+      if (off % 2 == 0 && len <= kBlock && from <= blockFrom &&
+          static_cast<std::size_t>(off / 2 + kBlock / 2) <= have) {
+        AddBlock(at, len, lut, out);
+        return;
+      }
+      i64 i = 0;
+      if (off % 2 != 0) {
+        out[i++] += lut[*at++ & 15];
+      }
+      for (; i + 2 <= len; i += 2) {
+        const u32 byte = *at++;
+        out[i] += lut[byte >> 4];
+        out[i + 1] += lut[byte & 15];
+      }
+      if (i < len) out[i] += lut[*at >> 4];
+    }
+  }
+
+  // Adds an encoded run's pixels [from, to) of value `code` (two alternating
+  // indices for RLE4) as steps; `off` is from - (the run's start).
+  static void StepRun(u64* steps, const u64* lut, u32 code, i64 off, i64 from, i64 to) {
+    if constexpr (Bits == 8) {
+      const u64 v = lut[code];
+      steps[from] += v;
+      steps[to] -= v;
+    } else {
+      // Columns from, from + 2, ... take one value and from + 1, from + 3,
+      // ... the other; each sequence ends at or just past `to` (a run of one
+      // pixel adds and takes off the second at once).
+      const u64 high = lut[code >> 4];
+      const u64 low = lut[code & 15];
+      const bool odd = (off & 1) != 0;
+      const u64 v0 = odd ? low : high;
+      const u64 v1 = odd ? high : low;
+      const i64 len = to - from;
+      steps[from] += v0;
+      steps[from + ((len + 1) & ~i64{1})] -= v0;
+      steps[from + 1] += v1;
+      steps[from + 1 + (len & ~i64{1})] -= v1;
+    }
+  }
+
+  // The runs from `pos` on while each starts inside the referenced columns,
+  // at least a block before the row's end, with a block of data past its
+  // code: nothing needs cutting there. An encoded run may end past the row's
+  // end; its closing step then lands in the steps' slack, which the prefix
+  // sums never reach. Stops at a code left to Runs (one that moves the row
+  // or ends the picture, or a long absolute run), or where the conditions
+  // fail; returns the position reached. The caller checks the conditions
+  // for the first code.
+  [[gnu::noinline]] std::size_t FastRuns(std::size_t pos, i64& colInOut, u64* sums) {
+    const std::uint8_t* const d = img_.bits;
+    const u64* const lut = lut_;
+    u64* const steps = steps_.data() - plan_.lo;
+    const i64 colLimit = fastCol_;
+    const std::size_t posLimit = fastPos_;
+    i64 col = colInOut;
+    do {
+      const u32 first = d[pos];
+      const u32 second = d[pos + 1];
+      if (first > 0) {  // encoded run
+        StepRun(steps, lut, second, 0, col, col + first);
+        col += first;
+        pos += 2;
+      } else {
+        if (second <= 2 || second > kBlock) break;
+        AddBlock(d + pos + 2, second, lut, sums + col);
+        std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
+        bytes += bytes & 1;
+        col += second;
+        pos += 2 + bytes;
+      }
+    } while (col <= colLimit && pos <= posLimit);
+    colInOut = col;
+    return pos;
+  }
+
+  // The runs from `pos` on, up to a code that moves the row or ends the
+  // picture, an absolute run that the data cuts short, or the end of the
+  // data; returns that code's position. Kept apart from the rest of the
+  // decoder so that its few variables stay in registers.
+  [[gnu::noinline]] std::size_t Runs(std::size_t pos, i64& colInOut, bool& any, u64* sums) {
+    const std::uint8_t* const d = img_.bits;
+    const std::size_t size = img_.size;
+    const i64 lo = plan_.lo;
+    const i64 end = end_;
+    const i64 blockFrom = blockFrom_;
+    const u64* const lut = lut_;
+    u64* const steps = steps_.data() - lo;
+    i64 col = colInOut;
+    bool hit = false;
+    while (pos + 2 <= size) {
+      if (col >= lo && col <= fastCol_ && pos <= fastPos_) {
+        const std::size_t start = pos;
+        pos = FastRuns(pos, col, sums);
+        hit = hit || pos != start;
+        if (pos + 2 > size) break;
+      }
+      const u32 first = d[pos];
+      const u32 second = d[pos + 1];
+      if (first > 0) {  // encoded run
+        const i64 from = std::max(col, lo);
+        const i64 to = std::min(col + static_cast<i64>(first), end);
+        if (from < to) {
+          StepRun(steps, lut, second, from - col, from, to);
+          hit = true;
+        }
+        col += first;
+        pos += 2;
+        continue;
+      }
+      if (second <= 2) break;
+      // An absolute run, padded to a 16-bit boundary; whole, as the data
+      // holds all its bytes.
+      std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
+      bytes += bytes & 1;
+      const std::size_t have = size - pos - 2;
+      if (bytes > have) break;
+      const i64 from = std::max(col, lo);
+      const i64 to = std::min(col + static_cast<i64>(second), end);
+      if (from < to) {
+        AddAbsolute(d + pos + 2, have, from - col, from, to, blockFrom, lut, sums);
+        hit = true;
+      }
+      col += second;
+      pos += 2 + bytes;
+    }
+    colInOut = col;
+    if (hit) any = true;
+    return pos;
+  }
+
+  // Decodes as Run does until the position reaches row `until` (or the data
+  // ends), adding the current row's pixels into `sums` (indexed by source
+  // column): encoded runs through the steps, absolute runs pixel by pixel.
+  // Returns whether any referenced pixel came.
+  bool Sum(i64 until, u64* sums) {
+    const std::uint8_t* d = img_.bits;
+    const std::size_t size = img_.size;
+    const i64 lo = plan_.lo;
+    const i64 end = end_;
+    const i64 height = img_.height;
+    std::size_t pos = pos_;
+    i64 row = row_;
+    i64 col = col_;
+    bool done = done_;
+    bool any = false;
+    while (!done && row < until) {
+      if (row >= height || pos + 2 > size) {
+        done = true;
+        break;
+      }
+      pos = Runs(pos, col, any, sums);
+      if (pos + 2 > size) {
+        done = true;
+        break;
+      }
+      // What the runs left: a code that moves the row or ends the picture,
+      // or an absolute run cut short by the end of the data.
+      const u32 second = d[pos + 1];
+      pos += 2;
+      switch (second) {
+        case 0:  // end of line
+          ++row;
+          col = 0;
+          break;
+        case 1:  // end of bitmap
+          done = true;
+          break;
+        case 2:  // delta
+          if (pos + 2 > size) {
+            done = true;
+            break;
+          }
+          col += d[pos];
+          row += d[pos + 1];
+          pos += 2;
+          break;
+        default: {
+          const u32 n = second;
+          const std::size_t have = size - pos;
+          const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+          const i64 from = std::max(col, lo);
+          const i64 to = std::min(col + usable, end);
+          if (from < to) {
+            AddAbsolute(d + pos, have, from - col, from, to, blockFrom_, lut_, sums);
+            any = true;
+          }
+          col += n;
+          done = true;  // the run's bytes run past the data
+          break;
+        }
+      }
+    }
+    pos_ = pos;
+    row_ = row;
+    col_ = col;
+    done_ = done;
+    return any;
+  }
 
   // Skips the codes up to memory row m; false when the codes never reach it.
   bool Reach(i64 m) {
@@ -790,9 +1082,9 @@ class RleSource final : public RowSource {
   }
 
   // Decodes until the position reaches row `until` (or the data ends). The
-  // current row's pixels go into `columns` (indexed by source column):
-  // stored, with skipped columns cleared, or added to column sums. Returns
-  // whether any referenced pixel came.
+  // current row's pixels are stored into `columns` (indexed by source
+  // column), with skipped columns cleared. Returns whether any referenced
+  // pixel came.
   template <Mode M>
   bool Run(i64 until, u64* columns) {
     const std::uint8_t* d = img_.bits;
@@ -813,8 +1105,6 @@ class RleSource final : public RowSource {
         while (filled < from) columns[filled++] = 0;
         for (i64 x = from; x < to; ++x) columns[x] = value(x - at);
         filled = to;
-      } else if constexpr (M == kAdd) {
-        for (i64 x = from; x < to; ++x) columns[x] += value(x - at);
       }
       any = true;
     };
@@ -922,6 +1212,10 @@ class RleSource final : public RowSource {
   const u64* lut_;
   const HorizontalPlan& plan_;
   std::vector<u64> buffer_;
+  std::vector<u64> steps_;  // indexed by column - plan_.lo, zero between calls
+  i64 blockFrom_;           // the last column at which a block fits the sums
+  i64 fastCol_;             // FastRuns takes runs starting at columns [plan_.lo, fastCol_]
+  std::size_t fastPos_;     // and codes at positions up to fastPos_
   i64 end_;
   i64 filled_ = 0;
   std::size_t pos_ = 0;
