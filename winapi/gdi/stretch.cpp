@@ -740,9 +740,10 @@ class RleSource final : public RowSource {
     // header claims the picture is.
     const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
     end_ = std::max(plan.lo, std::min({plan.hi, img.width, plan.lo + reach}));
-    buffer_.resize(static_cast<std::size_t>(end_ - plan.lo) + kSlack);
+    buffer_.assign(static_cast<std::size_t>(end_ - plan.lo) + kSlack, 0);
     steps_.assign(static_cast<std::size_t>(end_ - plan.lo) + kStepSlack, 0);
-    blockFrom_ = plan.hi - kBlock;
+    // Blocks stay inside both the column sums (up to plan.hi) and the buffer.
+    blockFrom_ = std::min(plan.hi, end_ + kSlack) - kBlock;
     // FastRuns reads a code and a block of data after it, and adds blocks
     // that end before the row's end.
     fastCol_ = img.size >= 2 + kBlock ? end_ - kBlock : plan.lo - 1;
@@ -750,24 +751,16 @@ class RleSource final : public RowSource {
   }
 
   bool Produce(i64 m, __m128i* out) override {
-    if (!Reach(m)) return false;
-    // The buffer's columns that the codes skip are cleared as the decoder
-    // passes them, and after the row.
-    filled_ = plan_.lo;
-    u64* columns = buffer_.data() - plan_.lo;
-    if (!Run<kStore>(m + 1, columns)) return false;
-    std::fill(columns + filled_, columns + end_, 0);
+    if (!Row(m)) return false;
     Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
+    std::fill(buffer_.begin(), buffer_.end(), 0);
     return true;
   }
 
   bool Gather(i64 m, std::uint32_t* out) override {
-    if (!Reach(m)) return false;
-    filled_ = plan_.lo;
-    u64* columns = buffer_.data() - plan_.lo;
-    if (!Run<kStore>(m + 1, columns)) return false;
-    std::fill(columns + filled_, columns + end_, 0);
+    if (!Row(m)) return false;
     GatherPixels(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, end_, out);
+    std::fill(buffer_.begin(), buffer_.end(), 0);
     return true;
   }
 
@@ -789,8 +782,15 @@ class RleSource final : public RowSource {
   }
 
  private:
-  enum Mode { kSkip, kStore };
-  // Room past the row's end for whole-block writes of short runs.
+  // Decodes row m alone into the buffer (zero outside the row's pixels);
+  // false when it has none, the buffer left all zero.
+  bool Row(i64 m) {
+    if (!Reach(m) || !Sum(m + 1, buffer_.data() - plan_.lo)) return false;
+    SumSteps(buffer_.data());
+    return true;
+  }
+
+  // Room past the row's end for the blocks of short absolute runs.
   static constexpr i64 kSlack = 8;
   // Column distance between the steps of one value.
   static constexpr i64 kStride = Bits == 8 ? 1 : 2;
@@ -1077,37 +1077,20 @@ class RleSource final : public RowSource {
 
   // Skips the codes up to memory row m; false when the codes never reach it.
   bool Reach(i64 m) {
-    if (row_ < m) Run<kSkip>(m, nullptr);
+    if (row_ < m) Skip(m);
     return !done_ && row_ == m;
   }
 
-  // Decodes until the position reaches row `until` (or the data ends). The
-  // current row's pixels are stored into `columns` (indexed by source
-  // column), with skipped columns cleared. Returns whether any referenced
-  // pixel came.
-  template <Mode M>
-  bool Run(i64 until, u64* columns) {
+  // Moves the position through the codes until it reaches row `until` (or
+  // the data ends), drawing nothing.
+  void Skip(i64 until) {
     const std::uint8_t* d = img_.bits;
     const std::size_t size = img_.size;
-    const i64 lo = plan_.lo;
-    const i64 end = end_;
     const i64 height = img_.height;
     std::size_t pos = pos_;
     i64 row = row_;
     i64 col = col_;
-    i64 filled = filled_;
     bool done = done_;
-    bool any = false;
-    // Puts pixels [from, to) (already cut to [lo, end)) with values a, b
-    // alternating from the code's start `at`.
-    auto put = [&](i64 from, i64 to, i64 at, auto value) {
-      if constexpr (M == kStore) {
-        while (filled < from) columns[filled++] = 0;
-        for (i64 x = from; x < to; ++x) columns[x] = value(x - at);
-        filled = to;
-      }
-      any = true;
-    };
     while (!done && row < until) {
       if (row >= height || pos + 2 > size) {
         done = true;
@@ -1117,28 +1100,6 @@ class RleSource final : public RowSource {
       const u32 second = d[pos + 1];
       pos += 2;
       if (first > 0) {  // encoded run
-        if constexpr (M != kSkip) {
-          const i64 from = std::max(col, lo);
-          const i64 to = std::min(col + static_cast<i64>(first), end);
-          if (from < to) {
-            if constexpr (Bits == 8) {
-              const u64 v = lut_[second];
-              if (M == kStore && to - from <= kSlack) {
-                // A short run as one block of fixed size: what lies past its
-                // end is overwritten by the next code or cleared after the row.
-                while (filled < from) columns[filled++] = 0;
-                for (i64 x = 0; x < kSlack; ++x) columns[from + x] = v;
-                filled = to;
-                any = true;
-              } else {
-                put(from, to, col, [v](i64) { return v; });
-              }
-            } else {
-              const u64 pair[2] = {lut_[second >> 4], lut_[second & 15]};
-              put(from, to, col, [&pair](i64 i) { return pair[i & 1]; });
-            }
-          }
-        }
         col += first;
         continue;
       }
@@ -1160,38 +1121,10 @@ class RleSource final : public RowSource {
           pos += 2;
           break;
         default: {  // absolute run, padded to a 16-bit boundary
-          const u32 n = second;
-          std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
-          const std::size_t have = size - pos;
-          if constexpr (M != kSkip) {
-            const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
-            const i64 from = std::max(col, lo);
-            const i64 to = std::min(col + usable, end);
-            if (from < to) {
-              const std::uint8_t* src = d + pos;
-              const u64* lut = lut_;
-              if constexpr (Bits == 8) {
-                if (M == kStore && to - from <= kSlack && pos + kSlack + (from - col) <= size) {
-                  // As for short encoded runs; the bytes read are inside the data.
-                  while (filled < from) columns[filled++] = 0;
-                  const std::uint8_t* at = src + (from - col);
-                  for (i64 x = 0; x < kSlack; ++x) columns[from + x] = lut[at[x]];
-                  filled = to;
-                  any = true;
-                } else {
-                  put(from, to, col, [src, lut](i64 i) { return lut[src[i]]; });
-                }
-              } else {
-                put(from, to, col, [src, lut](i64 i) {
-                  const u32 byte = src[i / 2];
-                  return lut[(i & 1) ? byte & 15 : byte >> 4];
-                });
-              }
-            }
-          }
-          col += n;
+          std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
           bytes += bytes & 1;
-          if (bytes > have) {
+          col += second;
+          if (bytes > size - pos) {
             done = true;
             break;
           }
@@ -1203,21 +1136,18 @@ class RleSource final : public RowSource {
     pos_ = pos;
     row_ = row;
     col_ = col;
-    filled_ = filled;
     done_ = done;
-    return any;
   }
 
   Image img_;
   const u64* lut_;
   const HorizontalPlan& plan_;
-  std::vector<u64> buffer_;
+  std::vector<u64> buffer_;  // one row's pixels, indexed by column - plan_.lo
   std::vector<u64> steps_;  // indexed by column - plan_.lo, zero between calls
   i64 blockFrom_;           // the last column at which a block fits the sums
   i64 fastCol_;             // FastRuns takes runs starting at columns [plan_.lo, fastCol_]
   std::size_t fastPos_;     // and codes at positions up to fastPos_
   i64 end_;
-  i64 filled_ = 0;
   std::size_t pos_ = 0;
   i64 row_ = 0;
   i64 col_ = 0;
