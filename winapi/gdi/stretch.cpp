@@ -740,7 +740,7 @@ class RleSource final : public RowSource {
     // header claims the picture is.
     const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
     end_ = std::max(plan.lo, std::min({plan.hi, img.width, plan.lo + reach}));
-    buffer_.assign(static_cast<std::size_t>(end_ - plan.lo) + kSlack, 0);
+    buffer_.resize(static_cast<std::size_t>(end_ - plan.lo) + kSlack);
     steps_.assign(static_cast<std::size_t>(end_ - plan.lo) + kStepSlack, 0);
     // Blocks stay inside both the column sums (up to plan.hi) and the buffer.
     blockFrom_ = std::min(plan.hi, end_ + kSlack) - kBlock;
@@ -751,16 +751,24 @@ class RleSource final : public RowSource {
   }
 
   bool Produce(i64 m, __m128i* out) override {
-    if (!Row(m)) return false;
+    if (!Reach(m)) return false;
+    // The buffer's columns that the codes skip are cleared as the decoder
+    // passes them, and after the row.
+    filled_ = plan_.lo;
+    u64* columns = buffer_.data() - plan_.lo;
+    if (!Run<kStore>(m + 1, columns)) return false;
+    std::fill(columns + filled_, columns + end_, 0);
     Horizontal(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, out);
-    std::fill(buffer_.begin(), buffer_.end(), 0);
     return true;
   }
 
   bool Gather(i64 m, std::uint32_t* out) override {
-    if (!Row(m)) return false;
+    if (!Reach(m)) return false;
+    filled_ = plan_.lo;
+    u64* columns = buffer_.data() - plan_.lo;
+    if (!Run<kStore>(m + 1, columns)) return false;
+    std::fill(columns + filled_, columns + end_, 0);
     GatherPixels(BufferFetch{buffer_.data(), plan_.lo, end_}, plan_, end_, out);
-    std::fill(buffer_.begin(), buffer_.end(), 0);
     return true;
   }
 
@@ -782,14 +790,7 @@ class RleSource final : public RowSource {
   }
 
  private:
-  // Decodes row m alone into the buffer (zero outside the row's pixels);
-  // false when it has none, the buffer left all zero.
-  bool Row(i64 m) {
-    if (!Reach(m) || !Sum(m + 1, buffer_.data() - plan_.lo)) return false;
-    SumSteps(buffer_.data());
-    return true;
-  }
-
+  enum Mode { kSkip, kStore };
   // Room past the row's end for the blocks of short absolute runs.
   static constexpr i64 kSlack = 8;
   // Column distance between the steps of one value.
@@ -812,7 +813,6 @@ class RleSource final : public RowSource {
       u64 total = 0;
       for (std::size_t i = 0; i < n; ++i) {
         total += steps[i];
-        steps[i] = 0;
         sums[i] += total;
       }
     } else {
@@ -821,18 +821,16 @@ class RleSource final : public RowSource {
       for (; i + 2 <= n; i += 2) {
         even += steps[i];
         odd += steps[i + 1];
-        steps[i] = 0;
-        steps[i + 1] = 0;
         sums[i] += even;
         sums[i + 1] += odd;
       }
       if (i < n) {
         even += steps[i];
-        steps[i] = 0;
         sums[i] += even;
       }
     }
-    std::fill(steps + n, steps + n + kStepSlack, 0);
+    std::fill(steps, steps + std::max<std::size_t>(n + kStride, stepsTo_), 0);
+    stepsTo_ = 0;
   }
 
   // Adds a whole absolute run of len <= kBlock pixels, from its first byte
@@ -871,6 +869,7 @@ class RleSource final : public RowSource {
         AddBlock(at, len, lut, out);
         return;
       }
+#pragma GCC unroll 4
       for (i64 i = 0; i < len; ++i) out[i] += lut[at[i]];
     } else {
       const std::uint8_t* at = src + off / 2;
@@ -883,6 +882,7 @@ class RleSource final : public RowSource {
       if (off % 2 != 0) {
         out[i++] += lut[*at++ & 15];
       }
+#pragma GCC unroll 2
       for (; i + 2 <= len; i += 2) {
         const u32 byte = *at++;
         out[i] += lut[byte >> 4];
@@ -921,15 +921,17 @@ class RleSource final : public RowSource {
   // code: nothing needs cutting there. An encoded run may end past the row's
   // end; its closing step then lands in the steps' slack, which the prefix
   // sums never reach. Stops at a code left to Runs (one that moves the row
-  // or ends the picture, or a long absolute run), or where the conditions
-  // fail; returns the position reached. The caller checks the conditions
-  // for the first code.
+  // or ends the picture, or an absolute run the data cuts short), or where
+  // the conditions fail; returns the position reached. The caller checks
+  // the conditions for the first code.
   [[gnu::noinline]] std::size_t FastRuns(std::size_t pos, i64& colInOut, u64* sums) {
     const std::uint8_t* const d = img_.bits;
     const u64* const lut = lut_;
     u64* const steps = steps_.data() - plan_.lo;
     const i64 colLimit = fastCol_;
     const std::size_t posLimit = fastPos_;
+    const std::size_t size = img_.size;
+    const i64 end = end_;
     i64 col = colInOut;
     do {
       const u32 first = d[pos];
@@ -939,14 +941,25 @@ class RleSource final : public RowSource {
         col += first;
         pos += 2;
       } else {
-        if (second <= 2 || second > kBlock) break;
-        AddBlock(d + pos + 2, second, lut, sums + col);
+        if (second <= 2) break;
         std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
         bytes += bytes & 1;
+        if (second <= kBlock) {
+          AddBlock(d + pos + 2, second, lut, sums + col);
+        } else {
+          // A long run, cut at the row's end; one that the data cuts short
+          // is left to Runs.
+          const std::size_t have = size - pos - 2;
+          if (bytes > have) break;
+          AddAbsolute(d + pos + 2, have, 0, col, std::min(col + static_cast<i64>(second), end), blockFrom_, lut, sums);
+        }
         col += second;
         pos += 2 + bytes;
       }
     } while (col <= colLimit && pos <= posLimit);
+    // Only the last run can have stepped past the row's end: the loop ends
+    // once a run does.
+    stepsTo_ = std::max(stepsTo_, static_cast<std::size_t>(col - plan_.lo + kStride));
     colInOut = col;
     return pos;
   }
@@ -1006,10 +1019,10 @@ class RleSource final : public RowSource {
     return pos;
   }
 
-  // Decodes as Run does until the position reaches row `until` (or the data
-  // ends), adding the current row's pixels into `sums` (indexed by source
-  // column): encoded runs through the steps, absolute runs pixel by pixel.
-  // Returns whether any referenced pixel came.
+  // Decodes until the position reaches row `until` (or the data ends),
+  // adding the current row's pixels into `sums` (indexed by source column):
+  // encoded runs through the steps, absolute runs pixel by pixel. Returns
+  // whether any referenced pixel came.
   bool Sum(i64 until, u64* sums) {
     const std::uint8_t* d = img_.bits;
     const std::size_t size = img_.size;
@@ -1077,20 +1090,37 @@ class RleSource final : public RowSource {
 
   // Skips the codes up to memory row m; false when the codes never reach it.
   bool Reach(i64 m) {
-    if (row_ < m) Skip(m);
+    if (row_ < m) Run<kSkip>(m, nullptr);
     return !done_ && row_ == m;
   }
 
-  // Moves the position through the codes until it reaches row `until` (or
-  // the data ends), drawing nothing.
-  void Skip(i64 until) {
+  // Decodes until the position reaches row `until` (or the data ends). The
+  // current row's pixels are stored into `columns` (indexed by source
+  // column), with skipped columns cleared. Returns whether any referenced
+  // pixel came.
+  template <Mode M>
+  bool Run(i64 until, u64* columns) {
     const std::uint8_t* d = img_.bits;
     const std::size_t size = img_.size;
+    const i64 lo = plan_.lo;
+    const i64 end = end_;
     const i64 height = img_.height;
     std::size_t pos = pos_;
     i64 row = row_;
     i64 col = col_;
+    i64 filled = filled_;
     bool done = done_;
+    bool any = false;
+    // Puts pixels [from, to) (already cut to [lo, end)) with values a, b
+    // alternating from the code's start `at`.
+    auto put = [&](i64 from, i64 to, i64 at, auto value) {
+      if constexpr (M == kStore) {
+        while (filled < from) columns[filled++] = 0;
+        for (i64 x = from; x < to; ++x) columns[x] = value(x - at);
+        filled = to;
+      }
+      any = true;
+    };
     while (!done && row < until) {
       if (row >= height || pos + 2 > size) {
         done = true;
@@ -1100,6 +1130,28 @@ class RleSource final : public RowSource {
       const u32 second = d[pos + 1];
       pos += 2;
       if (first > 0) {  // encoded run
+        if constexpr (M != kSkip) {
+          const i64 from = std::max(col, lo);
+          const i64 to = std::min(col + static_cast<i64>(first), end);
+          if (from < to) {
+            if constexpr (Bits == 8) {
+              const u64 v = lut_[second];
+              if (M == kStore && to - from <= kSlack) {
+                // A short run as one block of fixed size: what lies past its
+                // end is overwritten by the next code or cleared after the row.
+                while (filled < from) columns[filled++] = 0;
+                for (i64 x = 0; x < kSlack; ++x) columns[from + x] = v;
+                filled = to;
+                any = true;
+              } else {
+                put(from, to, col, [v](i64) { return v; });
+              }
+            } else {
+              const u64 pair[2] = {lut_[second >> 4], lut_[second & 15]};
+              put(from, to, col, [&pair](i64 i) { return pair[i & 1]; });
+            }
+          }
+        }
         col += first;
         continue;
       }
@@ -1121,10 +1173,38 @@ class RleSource final : public RowSource {
           pos += 2;
           break;
         default: {  // absolute run, padded to a 16-bit boundary
-          std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
+          const u32 n = second;
+          std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
+          const std::size_t have = size - pos;
+          if constexpr (M != kSkip) {
+            const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+            const i64 from = std::max(col, lo);
+            const i64 to = std::min(col + usable, end);
+            if (from < to) {
+              const std::uint8_t* src = d + pos;
+              const u64* lut = lut_;
+              if constexpr (Bits == 8) {
+                if (M == kStore && to - from <= kSlack && pos + kSlack + (from - col) <= size) {
+                  // As for short encoded runs; the bytes read are inside the data.
+                  while (filled < from) columns[filled++] = 0;
+                  const std::uint8_t* at = src + (from - col);
+                  for (i64 x = 0; x < kSlack; ++x) columns[from + x] = lut[at[x]];
+                  filled = to;
+                  any = true;
+                } else {
+                  put(from, to, col, [src, lut](i64 i) { return lut[src[i]]; });
+                }
+              } else {
+                put(from, to, col, [src, lut](i64 i) {
+                  const u32 byte = src[i / 2];
+                  return lut[(i & 1) ? byte & 15 : byte >> 4];
+                });
+              }
+            }
+          }
+          col += n;
           bytes += bytes & 1;
-          col += second;
-          if (bytes > size - pos) {
+          if (bytes > have) {
             done = true;
             break;
           }
@@ -1136,18 +1216,22 @@ class RleSource final : public RowSource {
     pos_ = pos;
     row_ = row;
     col_ = col;
+    filled_ = filled;
     done_ = done;
+    return any;
   }
 
   Image img_;
   const u64* lut_;
   const HorizontalPlan& plan_;
-  std::vector<u64> buffer_;  // one row's pixels, indexed by column - plan_.lo
+  std::vector<u64> buffer_;
   std::vector<u64> steps_;  // indexed by column - plan_.lo, zero between calls
+  std::size_t stepsTo_ = 0; // steps from here on are zero
   i64 blockFrom_;           // the last column at which a block fits the sums
   i64 fastCol_;             // FastRuns takes runs starting at columns [plan_.lo, fastCol_]
   std::size_t fastPos_;     // and codes at positions up to fastPos_
   i64 end_;
+  i64 filled_ = 0;
   std::size_t pos_ = 0;
   i64 row_ = 0;
   i64 col_ = 0;
