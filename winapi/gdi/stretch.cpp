@@ -869,8 +869,15 @@ class RleSource final : public RowSource {
         AddBlock(at, len, lut, out);
         return;
       }
-#pragma GCC unroll 4
-      for (i64 i = 0; i < len; ++i) out[i] += lut[at[i]];
+      // Eight indices a load.
+      i64 i = 0;
+      for (; i + 8 <= len; i += 8) {
+        u64 bytes;
+        std::memcpy(&bytes, at + i, 8);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) out[i + k] += lut[(bytes >> (8 * k)) & 255];
+      }
+      for (; i < len; ++i) out[i] += lut[at[i]];
     } else {
       const std::uint8_t* at = src + off / 2;
       if (off % 2 == 0 && len <= kBlock && from <= blockFrom &&
@@ -882,7 +889,18 @@ class RleSource final : public RowSource {
       if (off % 2 != 0) {
         out[i++] += lut[*at++ & 15];
       }
-#pragma GCC unroll 2
+      // Eight indices a load.
+      for (; i + 8 <= len; i += 8) {
+        u32 bytes;
+        std::memcpy(&bytes, at, 4);
+        at += 4;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+          const u32 byte = (bytes >> (8 * k)) & 255;
+          out[i + 2 * k] += lut[byte >> 4];
+          out[i + 2 * k + 1] += lut[byte & 15];
+        }
+      }
       for (; i + 2 <= len; i += 2) {
         const u32 byte = *at++;
         out[i] += lut[byte >> 4];
@@ -941,7 +959,13 @@ class RleSource final : public RowSource {
         col += first;
         pos += 2;
       } else {
-        if (second <= 2) break;
+        if (second <= 2) {
+          // A delta within the row is taken here, the rest left to Runs.
+          if (second != 2 || d[pos + 3] != 0) break;
+          col += d[pos + 2];
+          pos += 4;
+          continue;
+        }
         std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
         bytes += bytes & 1;
         if (second <= kBlock) {
@@ -998,7 +1022,13 @@ class RleSource final : public RowSource {
         pos += 2;
         continue;
       }
-      if (second <= 2) break;
+      if (second <= 2) {
+        // A delta within the row leaves the row as it is; the rest is for Sum.
+        if (second != 2 || pos + 4 > size || d[pos + 3] != 0) break;
+        col += d[pos + 2];
+        pos += 4;
+        continue;
+      }
       // An absolute run, padded to a 16-bit boundary; whole, as the data
       // holds all its bytes.
       std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
