@@ -813,6 +813,7 @@ class RleSource final : public RowSource {
       u64 total = 0;
       for (std::size_t i = 0; i < n; ++i) {
         total += steps[i];
+        steps[i] = 0;
         sums[i] += total;
       }
     } else {
@@ -821,15 +822,18 @@ class RleSource final : public RowSource {
       for (; i + 2 <= n; i += 2) {
         even += steps[i];
         odd += steps[i + 1];
+        steps[i] = 0;
+        steps[i + 1] = 0;
         sums[i] += even;
         sums[i + 1] += odd;
       }
       if (i < n) {
         even += steps[i];
+        steps[i] = 0;
         sums[i] += even;
       }
     }
-    std::fill(steps, steps + std::max<std::size_t>(n + kStride, stepsTo_), 0);
+    std::fill(steps + n, steps + std::max<std::size_t>(n + kStride, stepsTo_), 0);
     stepsTo_ = 0;
   }
 
@@ -858,8 +862,9 @@ class RleSource final : public RowSource {
   // column; `src` is the run's first byte, `off` the column from - (the
   // run's start) and `have` the data bytes from `src` on. A short run goes
   // as a block when the block stays inside the sums (before plan_.hi, that
-  // is `blockFrom`) and the data.
-  static void AddAbsolute(const std::uint8_t* src, std::size_t have, i64 off, i64 from, i64 to, i64 blockFrom,
+  // is `blockFrom`) and the data. Out of line, so that the run loops keep
+  // their registers.
+  [[gnu::noinline]] static void AddAbsolute(const std::uint8_t* src, std::size_t have, i64 off, i64 from, i64 to, i64 blockFrom,
                           const u64* lut, u64* sums) {
     const i64 len = to - from;
     u64* out = sums + from;
