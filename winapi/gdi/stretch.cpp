@@ -837,6 +837,12 @@ class RleSource final : public RowSource {
     stepsTo_ = 0;
   }
 
+  // The bytes of an absolute run of n pixels, padded to a 16-bit boundary.
+  static std::size_t Padded(u32 n) {
+    std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
+    return bytes + (bytes & 1);
+  }
+
   // Adds a whole absolute run of len <= kBlock pixels, from its first byte
   // `at`, as one block of kBlock columns from `out` with what lies past the
   // run masked to zero. Reads kBlock (RLE8) or kBlock / 2 (RLE4) bytes.
@@ -963,27 +969,22 @@ class RleSource final : public RowSource {
         StepRun(steps, lut, second, 0, col, col + first);
         col += first;
         pos += 2;
-      } else {
-        if (second <= 2) {
-          // A delta within the row is taken here, the rest left to Runs.
-          if (second != 2 || d[pos + 3] != 0) break;
-          col += d[pos + 2];
-          pos += 4;
-          continue;
-        }
-        std::size_t bytes = Bits == 8 ? second : (second + 1) / 2;
-        bytes += bytes & 1;
-        if (second <= kBlock) {
-          AddBlock(d + pos + 2, second, lut, sums + col);
-        } else {
-          // A long run, cut at the row's end; one that the data cuts short
-          // is left to Runs.
-          const std::size_t have = size - pos - 2;
-          if (bytes > have) break;
-          AddAbsolute(d + pos + 2, have, 0, col, std::min(col + static_cast<i64>(second), end), blockFrom_, lut, sums);
-        }
+      } else if (second - 3 <= static_cast<u32>(kBlock - 3)) {  // short absolute run
+        AddBlock(d + pos + 2, second, lut, sums + col);
+        col += second;
+        pos += 2 + Padded(second);
+      } else if (second > 2) {  // long absolute run, cut at the row's end
+        const std::size_t bytes = Padded(second);
+        const std::size_t have = size - pos - 2;
+        if (bytes > have) break;  // cut short by the data: left to Runs
+        AddAbsolute(d + pos + 2, have, 0, col, std::min(col + static_cast<i64>(second), end), blockFrom_, lut, sums);
         col += second;
         pos += 2 + bytes;
+      } else {
+        // A delta within the row is taken here, the rest left to Runs.
+        if (second != 2 || d[pos + 3] != 0) break;
+        col += d[pos + 2];
+        pos += 4;
       }
     } while (col <= colLimit && pos <= posLimit);
     // Only the last run can have stepped past the row's end: the loop ends
