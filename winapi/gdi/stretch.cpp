@@ -742,8 +742,8 @@ class RleSource final : public RowSource {
     end_ = std::max(plan.lo, std::min({plan.hi, img.width, plan.lo + reach}));
     buffer_.resize(static_cast<std::size_t>(end_ - plan.lo) + kSlack);
     steps_.assign(static_cast<std::size_t>(end_ - plan.lo) + kStepSlack, 0);
-    // Blocks stay inside both the column sums (up to plan.hi) and the buffer.
-    blockFrom_ = std::min(plan.hi, end_ + kSlack) - kBlock;
+    // Blocks stay inside the column sums, which end at plan.hi.
+    blockFrom_ = plan.hi - kBlock;
     // FastRuns reads a code and a block of data after it, and adds blocks
     // that end before the row's end.
     fastCol_ = img.size >= 2 + kBlock ? end_ - kBlock : plan.lo - 1;
@@ -791,7 +791,7 @@ class RleSource final : public RowSource {
 
  private:
   enum Mode { kSkip, kStore };
-  // Room past the row's end for the blocks of short absolute runs.
+  // Room past the row's end for whole-block writes of short runs.
   static constexpr i64 kSlack = 8;
   // Column distance between the steps of one value.
   static constexpr i64 kStride = Bits == 8 ? 1 : 2;
@@ -870,8 +870,8 @@ class RleSource final : public RowSource {
   // as a block when the block stays inside the sums (before plan_.hi, that
   // is `blockFrom`) and the data. Out of line, so that the run loops keep
   // their registers.
-  [[gnu::noinline]] static void AddAbsolute(const std::uint8_t* src, std::size_t have, i64 off, i64 from, i64 to, i64 blockFrom,
-                          const u64* lut, u64* sums) {
+  [[gnu::noinline]] static void AddAbsolute(const std::uint8_t* src, std::size_t have, i64 off, i64 from, i64 to,
+                                            i64 blockFrom, const u64* lut, u64* sums) {
     const i64 len = to - from;
     u64* out = sums + from;
     if constexpr (Bits == 8) {
