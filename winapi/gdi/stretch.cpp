@@ -731,6 +731,33 @@ class UncompressedSource final : public RowSource {
 // Run-length encoded 8- and 4-bit images, always bottom-up. The decoder keeps
 // its place between rows: a delta can carry the position into a later row
 // at any column.
+// The escapes that move the position: end of line, end of bitmap and delta.
+// Returns false for any other code, an absolute run, which each decoder
+// takes its own way.
+inline bool MoveByEscape(u32 code, const std::uint8_t* d, std::size_t size, std::size_t& pos, i64& row, i64& col,
+                         bool& done) {
+  switch (code) {
+    case 0:  // end of line
+      ++row;
+      col = 0;
+      return true;
+    case 1:  // end of bitmap
+      done = true;
+      return true;
+    case 2:  // delta
+      if (pos + 2 > size) {
+        done = true;
+        return true;
+      }
+      col += d[pos];
+      row += d[pos + 1];
+      pos += 2;
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <int Bits>
 class RleSource final : public RowSource {
  public:
@@ -1084,37 +1111,18 @@ class RleSource final : public RowSource {
       // or an absolute run cut short by the end of the data.
       const u32 second = d[pos + 1];
       pos += 2;
-      switch (second) {
-        case 0:  // end of line
-          ++row;
-          col = 0;
-          break;
-        case 1:  // end of bitmap
-          done = true;
-          break;
-        case 2:  // delta
-          if (pos + 2 > size) {
-            done = true;
-            break;
-          }
-          col += d[pos];
-          row += d[pos + 1];
-          pos += 2;
-          break;
-        default: {
-          const u32 n = second;
-          const std::size_t have = size - pos;
-          const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
-          const i64 from = std::max(col, lo);
-          const i64 to = std::min(col + usable, end);
-          if (from < to) {
-            AddAbsolute(d + pos, have, from - col, from, to, blockFrom_, lut_, sums);
-            any = true;
-          }
-          col += n;
-          done = true;  // the run's bytes run past the data
-          break;
+      if (!MoveByEscape(second, d, size, pos, row, col, done)) {
+        const u32 n = second;
+        const std::size_t have = size - pos;
+        const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+        const i64 from = std::max(col, lo);
+        const i64 to = std::min(col + usable, end);
+        if (from < to) {
+          AddAbsolute(d + pos, have, from - col, from, to, blockFrom_, lut_, sums);
+          any = true;
         }
+        col += n;
+        done = true;  // the run's bytes run past the data
       }
     }
     pos_ = pos;
@@ -1191,61 +1199,43 @@ class RleSource final : public RowSource {
         col += first;
         continue;
       }
-      switch (second) {
-        case 0:  // end of line
-          ++row;
-          col = 0;
-          break;
-        case 1:  // end of bitmap
-          done = true;
-          break;
-        case 2:  // delta
-          if (pos + 2 > size) {
-            done = true;
-            break;
-          }
-          col += d[pos];
-          row += d[pos + 1];
-          pos += 2;
-          break;
-        default: {  // absolute run, padded to a 16-bit boundary
-          const u32 n = second;
-          std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
-          const std::size_t have = size - pos;
-          if constexpr (M != kSkip) {
-            const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
-            const i64 from = std::max(col, lo);
-            const i64 to = std::min(col + usable, end);
-            if (from < to) {
-              const std::uint8_t* src = d + pos;
-              const u64* lut = lut_;
-              if constexpr (Bits == 8) {
-                if (M == kStore && to - from <= kSlack && pos + kSlack + (from - col) <= size) {
-                  // As for short encoded runs; the bytes read are inside the data.
-                  while (filled < from) columns[filled++] = 0;
-                  const std::uint8_t* at = src + (from - col);
-                  for (i64 x = 0; x < kSlack; ++x) columns[from + x] = lut[at[x]];
-                  filled = to;
-                  any = true;
-                } else {
-                  put(from, to, col, [src, lut](i64 i) { return lut[src[i]]; });
-                }
+      // Any other code is an absolute run, padded to a 16-bit boundary.
+      if (!MoveByEscape(second, d, size, pos, row, col, done)) {
+        const u32 n = second;
+        std::size_t bytes = Bits == 8 ? n : (n + 1) / 2;
+        const std::size_t have = size - pos;
+        if constexpr (M != kSkip) {
+          const i64 usable = static_cast<i64>(std::min<std::size_t>(n, Bits == 8 ? have : have * 2));
+          const i64 from = std::max(col, lo);
+          const i64 to = std::min(col + usable, end);
+          if (from < to) {
+            const std::uint8_t* src = d + pos;
+            const u64* lut = lut_;
+            if constexpr (Bits == 8) {
+              if (M == kStore && to - from <= kSlack && pos + kSlack + (from - col) <= size) {
+                // As for short encoded runs; the bytes read are inside the data.
+                while (filled < from) columns[filled++] = 0;
+                const std::uint8_t* at = src + (from - col);
+                for (i64 x = 0; x < kSlack; ++x) columns[from + x] = lut[at[x]];
+                filled = to;
+                any = true;
               } else {
-                put(from, to, col, [src, lut](i64 i) {
-                  const u32 byte = src[i / 2];
-                  return lut[(i & 1) ? byte & 15 : byte >> 4];
-                });
+                put(from, to, col, [src, lut](i64 i) { return lut[src[i]]; });
               }
+            } else {
+              put(from, to, col, [src, lut](i64 i) {
+                const u32 byte = src[i / 2];
+                return lut[(i & 1) ? byte & 15 : byte >> 4];
+              });
             }
           }
-          col += n;
-          bytes += bytes & 1;
-          if (bytes > have) {
-            done = true;
-            break;
-          }
+        }
+        col += n;
+        bytes += bytes & 1;
+        if (bytes > have) {
+          done = true;
+        } else {
           pos += bytes;
-          break;
         }
       }
     }
