@@ -14,15 +14,6 @@ IMPLEMENT_DYNAMIC(CFile, CObject)
 
 namespace {
 
-// The one place where a name given to Open becomes the host path that is
-// opened: a name starting with "/" is a host path already (the tools and
-// tests pass those), anything else a drive path or a name relative to the
-// current directory.
-HostPathResult HostPathFor(const char* fileName) {
-  if (fileName[0] == '/') return HostPathResult{fileName, 0};
-  return DriveToHostPath(fileName);
-}
-
 int HostOpenFlags(UINT openFlags) {
   int flags = O_CLOEXEC;
   switch (openFlags & 0x3) {
@@ -71,14 +62,29 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     FillError(error, ENOENT, fileName);
     return FALSE;
   }
-  const HostPathResult mapped = HostPathFor(fileName);
+  const HostPathResult mapped = DriveToHostPath(fileName);
   if (mapped.error != 0) {
     FillError(error, mapped.error, fileName);
     // A name that no drive path can hold is a bad path, not an unknown failure.
     if (error != nullptr && mapped.error == EINVAL) error->m_cause = CFileException::badPath;
     return FALSE;
   }
-  const std::string& path = mapped.hostPath;
+  return OpenHost(mapped.hostPath, fileName, openFlags, error);
+}
+
+BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* error) {
+  if (m_hFile != -1) {
+    ::close(m_hFile);
+    m_hFile = -1;
+  }
+  if (hostPath == nullptr || *hostPath == '\0') {
+    FillError(error, ENOENT, hostPath);
+    return FALSE;
+  }
+  return OpenHost(hostPath, hostPath, openFlags, error);
+}
+
+BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFlags, CFileException* error) {
   // Opened without blocking, so that a named pipe without a writer cannot
   // hang the program in open(); reads block normally afterwards.
   int fd;

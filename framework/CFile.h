@@ -1,6 +1,8 @@
 // The framework's file object over a host file descriptor.
 #pragma once
 
+#include <string>
+
 #include "framework/CObject.h"
 #include "framework/CString.h"
 
@@ -27,10 +29,14 @@ class CFile : public CObject {
   CFile();
   ~CFile() override;
 
-  // Opens `fileName` (a drive path, a name relative to the current
-  // directory, or a host path starting with "/"). On failure returns FALSE
-  // and, when `error` is given, fills it with the cause.
+  // Opens `fileName`: a drive path, a path rooted on the current drive
+  // ("\dir\name" or "/dir/name") or a name relative to the current
+  // directory. On failure returns FALSE and, when `error` is given, fills it
+  // with the cause.
   virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+  // The same for a path of the host's own file system, as tools take it on
+  // their command line; the drive namespace is not consulted.
+  BOOL OpenHostPath(const char* hostPath, UINT openFlags, CFileException* error = nullptr);
   // Closes the file; raises CFileException when the close reports an error.
   virtual void Close();
 
@@ -50,4 +56,7 @@ class CFile : public CObject {
 
   int m_hFile;  // host descriptor, -1 while closed
   CString m_strFileName;
+
+ private:
+  BOOL OpenHost(const std::string& hostPath, const char* fileName, UINT openFlags, CFileException* error);
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "winapi/kernel/text.h"
+
 namespace {
 
 char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
@@ -13,18 +15,7 @@ bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\
 
 }  // namespace
 
-int CString::CompareNoCase(const char* text) const {
-  if (text == nullptr) text = "";
-  const std::size_t otherLength = std::strlen(text);
-  const std::size_t common = std::min(m_str.size(), otherLength);
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto a = static_cast<unsigned char>(AsciiLower(m_str[i]));
-    const auto b = static_cast<unsigned char>(AsciiLower(text[i]));
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (m_str.size() == otherLength) return 0;
-  return m_str.size() < otherLength ? -1 : 1;
-}
+int CString::CompareNoCase(const char* text) const { return pixdeck::CompareNoCase(m_str, text == nullptr ? "" : text); }
 
 CString CString::Left(int count) const {
   const std::size_t n = static_cast<std::size_t>(std::clamp(count, 0, GetLength()));

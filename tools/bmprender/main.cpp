@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
@@ -120,19 +119,10 @@ void PlaceAndDraw(CDIB& dib, CDC& dc, int cx, int cy) {
   }
 }
 
-// IN is a host path. The file object reads a name that does not start at the
-// root as a drive path, where "C:x.bmp" or "a\b.bmp" would mean another file,
-// so a relative name is anchored at the working directory first.
-std::string HostPath(const char* name) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
-  return ec ? std::string() : absolute.string();
-}
-
 Outcome Render(const Arguments& args) {
   CFile file;
-  const std::string input = HostPath(args.input);
-  if (input.empty() || !file.Open(input.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
+  // IN is a path of the host's, never a drive path.
+  if (!file.OpenHostPath(args.input, CFile::modeRead | CFile::shareDenyNone)) {
     std::printf("%s\n", kFailedToLoad);
     return Outcome::failed;
   }

@@ -13,6 +13,7 @@
 
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/profile.h"
+#include "winapi/kernel/text.h"
 
 // The drive table and the current directories live for the process and are
 // used from the user-interface thread only, like every service of this system.
@@ -286,7 +287,7 @@ HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (!pixdeck::ini::EqualNoCase(candidate, name)) continue;
+    if (!pixdeck::EqualNoCase(candidate, name)) continue;
     if (result.name.empty() || candidate < std::string_view(result.name)) result.name = candidate;
   }
   ::closedir(dir);

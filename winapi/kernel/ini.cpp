@@ -9,10 +9,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "winapi/kernel/text.h"
+
 namespace pixdeck::ini {
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -171,12 +171,7 @@ int ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
 
 }  // namespace
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
+bool EqualNoCase(std::string_view a, std::string_view b) { return pixdeck::EqualNoCase(a, b); }
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
   std::vector<Line> lines = SplitLines(text);

@@ -11,8 +11,8 @@
 
 namespace pixdeck::ini {
 
-// ASCII letters folded to lower case, every other byte as it stands: names
-// in UTF-8 then compare without regard to case as the platform does.
+// Section and key names compare without regard to case, by the one case
+// fold that every name of the system uses.
 bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The value of `key` in the first section named `section`, blanks around it

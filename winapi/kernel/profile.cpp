@@ -13,6 +13,7 @@
 
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/ini.h"
+#include "winapi/kernel/text.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ ProfileFile LocateProfile(LPCSTR fileName) {
   std::string_view name = fileName == nullptr ? kSystemProfile : fileName;
   if (name.empty()) {
     file.error = ENOENT;
-  } else if (name.front() == '/') {
-    file.hostPath = name;
   } else if (name.find_first_of("\\/:") != std::string_view::npos) {
     HostPathResult mapped = DriveToHostPath(name);
     file.hostPath = std::move(mapped.hostPath);
@@ -63,17 +62,8 @@ std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName
   return pixdeck::ini::FindValue(text.text, TrimBlanks(section), TrimBlanks(key));
 }
 
-// Copies at most size - 1 bytes and a terminator; a cut backs off to the
-// start of the character it would split.
 DWORD CopyCut(std::string_view text, LPSTR buffer, DWORD size) {
-  std::size_t n = text.size();
-  if (n > size - 1) {
-    n = size - 1;
-    for (int k = 0; k < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++k) --n;
-  }
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<DWORD>(n);
+  return static_cast<DWORD>(pixdeck::CopyToArea(text, buffer, size));
 }
 
 int MakeDirectories(const std::string& path) {

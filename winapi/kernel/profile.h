@@ -18,7 +18,8 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 std::string GetSystemProfilePath();
 
 // A bare file name is taken in the Windows directory; a name with a directory
-// is a drive path (or a host path starting with "/"); a null name is WIN.INI.
+// is a drive path (one starting with "\" or "/" is rooted on the current
+// drive); a null name is WIN.INI.
 // Values are read with the blanks around them trimmed, as section and key
 // names are. A read copies at most size - 1 bytes, never half a character,
 // and returns the count copied.

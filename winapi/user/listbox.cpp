@@ -7,8 +7,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <cctype>
+#include <numeric>
 
+#include "winapi/kernel/text.h"
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
 
@@ -16,27 +17,11 @@ using namespace user_internal;
 
 namespace {
 
-unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// Order of a sorted list: without regard to case, ties broken by bytes so
-// that the order is total.
+// Order of a sorted list: without regard to case, by the fold that matches
+// names everywhere else, ties broken by bytes so that the order is total.
 bool EntryLess(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char fa = Fold(a[i]);
-    const unsigned char fb = Fold(b[i]);
-    if (fa != fb) return fa < fb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-bool StartsWithFolded(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Fold(text[i]) != Fold(prefix[i])) return false;
-  }
-  return true;
+  const int order = pixdeck::CompareNoCase(a, b);
+  return order != 0 ? order < 0 : a < b;
 }
 
 class ListModel : public QAbstractListModel {
@@ -170,7 +155,7 @@ LRESULT Find(const std::vector<std::string>& entries, WPARAM start, LPARAM prefi
   // The search starts after `start` and wraps round to it.
   for (int k = 0; k < count; ++k) {
     const int row = (first + k) % count;
-    if (StartsWithFolded(entries[static_cast<std::size_t>(row)], prefix)) return row;
+    if (pixdeck::StartsWithNoCase(entries[static_cast<std::size_t>(row)], prefix)) return row;
   }
   return LB_ERR;
 }
@@ -263,7 +248,22 @@ void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
   // what makes large folders slow.
-  if (listBox->style & LBS_SORT) std::sort(items.begin(), items.end(), EntryLess);
+  // Each entry is folded once, not at every comparison.
+  if (listBox->style & LBS_SORT) {
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const std::string& item : items) keys.push_back(pixdeck::FoldCase(item));
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int folded = keys[a].compare(keys[b]);
+      return folded != 0 ? folded < 0 : items[a] < items[b];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+  }
   view->Model()->Reset(std::move(items));
   view->Settle();
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "winapi/kernel/text.h"
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
 
@@ -259,15 +260,8 @@ std::string ToUtf8(const QString& text) {
 }
 
 int CopyText(std::string_view text, char* buffer, int size) {
-  if (!buffer || size <= 0) return 0;
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-  // Back off to the start of a sequence so that no character is cut in half.
-  if (n < text.size()) {
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
+  if (size <= 0) return 0;
+  return static_cast<int>(pixdeck::CopyToArea(text, buffer, static_cast<std::size_t>(size)));
 }
 
 void Notify(HWND control, WORD code) {

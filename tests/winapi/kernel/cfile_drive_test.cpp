@@ -31,7 +31,7 @@ class CFileDriveTest : public ::testing::Test {
   TempTree tree;
 };
 
-TEST_F(CFileDriveTest, OpensDrivePathsRelativeNamesAndHostPaths) {
+TEST_F(CFileDriveTest, OpensDrivePathsRootedAndRelativeNamesAndHostPaths) {
   CFile file;
   ASSERT_TRUE(file.Open("P:\\HOLIDAY\\sea.bmp", CFile::modeRead));
   EXPECT_EQ(ReadAll(file), "BM sea");
@@ -43,7 +43,15 @@ TEST_F(CFileDriveTest, OpensDrivePathsRelativeNamesAndHostPaths) {
   EXPECT_EQ(ReadAll(file), "BM sea");
   file.Close();
 
-  ASSERT_TRUE(file.Open(tree.Path("pics/notes.txt").c_str(), CFile::modeRead));
+  // A rooted name means the root of the current drive, P: here, whichever
+  // separator it starts with; the host's own paths take the host entry.
+  for (const char* rooted : {"/notes.txt", "\\NOTES.TXT"}) {
+    ASSERT_TRUE(file.Open(rooted, CFile::modeRead)) << rooted;
+    EXPECT_EQ(ReadAll(file), "notes") << rooted;
+    file.Close();
+  }
+  EXPECT_FALSE(file.Open(tree.Path("pics/notes.txt").c_str(), CFile::modeRead));
+  ASSERT_TRUE(file.OpenHostPath(tree.Path("pics/notes.txt").c_str(), CFile::modeRead));
   EXPECT_EQ(ReadAll(file), "notes");
   file.Close();
 

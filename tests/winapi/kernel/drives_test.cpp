@@ -88,6 +88,7 @@ TEST_F(DrivesTest, DrivePathsMapToHostNames) {
       {"p:/HOLIDAY/b.bmp", "pics/Holiday/B.bmp", 0},
       {"P:\\holiday\\SEA.BMP", "pics/Holiday/sea.bmp", 0},
       {"P:\\HOLIDAY\\ÜBER.BMP", "pics/Holiday/Über.bmp", 0},
+      {"P:\\holiday\\über.bmp", "pics/Holiday/Über.bmp", 0},
       // relative, drive-relative and rooted forms
       {"sea.bmp", "pics/Holiday/sea.bmp", 0},
       {"deep", "pics/Holiday/Deep", 0},

@@ -1,0 +1,110 @@
+// Reading a folder, splitting a path spec and matching masks: what the
+// directory listings are built on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/winapi/kernel/temp_tree.h"
+#include "winapi/kernel/directory.h"
+
+namespace {
+
+struct MaskCase {
+  const char* name;
+  const char* mask;
+  bool matches;
+};
+
+TEST(Masks, MatchLikeWindowsWildcards) {
+  const MaskCase cases[] = {
+      {"sea.bmp", "*.bmp", true},
+      {"sea.BMP", "*.bmp", true},
+      {"Sea.Bmp", "*.BMP", true},
+      {"sea.bmpx", "*.bmp", false},
+      {"sea.bmp.txt", "*.bmp", false},
+      {"a.b.bmp", "*.bmp", true},
+      {".bmp", "*.bmp", true},
+      {"bmp", "*.bmp", false},
+      {"Über.bmp", "über*.bmp", true},
+      {"über.bmp", "ÜBER.BMP", true},
+      {"sea", "*.", true},  // "*." takes the names without an extension
+      {"sea.bmp", "*.", false},
+      {"sea", "*.*", true},
+      {"sea.bmp", "*.*", true},
+      {"sea", "*", true},
+      {"abc.bmp", "abc*.bmp", true},
+      {"abd.bmp", "abc*.bmp", false},
+      {"a.bmp", "?.bmp", true},
+      {"ä.bmp", "?.bmp", true},  // "?" is one character, not one byte
+      {"ab.bmp", "?.bmp", false},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
+  };
+  for (const MaskCase& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+}
+
+struct SplitCase {
+  const char* spec;
+  const char* directory;
+  const char* mask;
+};
+
+TEST(PathSpecs, SplitAfterTheLastSeparatorOrTheDrive) {
+  const SplitCase cases[] = {
+      {"*.bmp", "", "*.bmp"},
+      {"C:\\*.bmp", "C:\\", "*.bmp"},
+      {"C:*.bmp", "C:", "*.bmp"},
+      {"C:\\home\\ann\\*.bmp", "C:\\home\\ann\\", "*.bmp"},
+      {"C:\\home\\\\*.bmp", "C:\\home\\\\", "*.bmp"},
+      {"pics/*.bmp", "pics/", "*.bmp"},
+      {"\\*.bmp", "\\", "*.bmp"},
+      {"[dir]\\*.", "[dir]\\", "*."},
+      {"abc*.bmp", "", "abc*.bmp"},
+      {"C:", "C:", ""},
+      {"", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    PathSpec split = SplitPathSpec(c.spec);
+    EXPECT_EQ(split.directory, c.directory) << c.spec;
+    EXPECT_EQ(split.mask, c.mask) << c.spec;
+  }
+}
+
+TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {
+  TempTree tree;
+  tree.MakeDir("d/Sub");
+  tree.MakeDir("d/.hidden");
+  tree.WriteFile("d/a.bmp", "x");
+  tree.WriteFile("d/bad:name.bmp", "x");
+  tree.WriteFile("d/bad\xFF.bmp", "x");
+  ASSERT_EQ(::symlink("Sub", tree.Path("d/LinkToSub").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", tree.Path("d/dangling.bmp").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.Path("d/pipe.bmp").c_str(), 0600), 0);
+
+  DirectoryContents contents = ReadDirectoryEntries(tree.Path("d"));
+  ASSERT_EQ(contents.error, 0);
+  std::vector<std::string> seen;
+  for (const DirectoryEntry& e : contents.entries)
+    seen.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isHidden ? " hidden" : ""));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{".hidden/ hidden", "LinkToSub/", "Sub/", "a.bmp", "dangling.bmp",
+                                            "pipe.bmp"}));
+
+  EXPECT_EQ(ReadDirectoryEntries(tree.Path("missing")).error, ENOENT);
+  EXPECT_EQ(ReadDirectoryEntries(tree.Path("d/a.bmp")).error, ENOTDIR);
+}
+
+TEST(DirectoryEntries, ReadOnlyIsAFileNobodyMayWrite) {
+  TempTree tree;
+  tree.WriteFile("ro.bmp", "x");
+  tree.WriteFile("rw.bmp", "x");
+  ASSERT_EQ(::chmod(tree.Path("ro.bmp").c_str(), 0444), 0);
+  EXPECT_TRUE(IsReadOnlyEntry(tree.Root(), "ro.bmp"));
+  EXPECT_FALSE(IsReadOnlyEntry(tree.Root(), "rw.bmp"));
+  EXPECT_FALSE(IsReadOnlyEntry(tree.Root(), "missing.bmp"));
+}
+
+}  // namespace

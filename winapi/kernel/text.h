@@ -1,0 +1,33 @@
+// Text in the ANSI code page, which is UTF-8 here: the one case fold by which
+// every name is matched and ordered (drive paths, profile names, masks, sorted
+// lists), and the one copy into a fixed-size text area.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pixdeck {
+
+// `text` with every character folded by Unicode's simple case mapping
+// ("Ä" and "ä" alike, Greek final sigma as sigma). Bytes that are not valid
+// UTF-8 stay as they are, so a fold never loses a byte.
+std::string FoldCase(std::string_view text);
+
+// Equal without regard to letter case.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Order without regard to letter case: the folded texts in byte order.
+// Negative, 0 or positive as a is before, equal to or after b; 0 for texts
+// that differ only in case.
+int CompareNoCase(std::string_view a, std::string_view b);
+
+// True when `text` begins with `prefix`, without regard to letter case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Copies `text` into an area of `size` bytes: at most size - 1 bytes and a
+// terminator; a cut backs off to the start of the character it would split.
+// Returns the bytes copied (0 and nothing written for a size of 0).
+std::size_t CopyToArea(std::string_view text, char* area, std::size_t size);
+
+}  // namespace pixdeck
