@@ -20,6 +20,12 @@ class CPixDeckView : public CFormView {
 
   DECLARE_MESSAGE_MAP()
 
+ protected:
+  // Directory and file lists
+  void OnDoubleClickDirList();
+  void OnChangeDirectory();
+  void OnRefresh();
+
  private:
   CStatic m_wndImageView;
   CString m_strBmpFile;

@@ -1,6 +1,9 @@
 #include "tests/app/harness.h"
 
+#include <QListView>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -132,3 +135,63 @@ HWND ProgramTest::ModalDialog() {
 }
 
 void ProgramTest::Settle() { PumpMessages(); }
+
+std::vector<std::string> ProgramTest::Entries(int listId) {
+  std::vector<std::string> entries;
+  HWND list = Control(listId);
+  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::string ProgramTest::Selected(int listId) {
+  HWND list = Control(listId);
+  const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (row == LB_ERR) return "";
+  std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, row, 0)), '\0');
+  SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+  return text;
+}
+
+namespace {
+
+// Where the user points at an entry: scrolled into view first.
+QPoint EntryPoint(QListView* view, const std::vector<std::string>& entries, const std::string& text) {
+  const auto found = std::find(entries.begin(), entries.end(), text);
+  EXPECT_NE(found, entries.end()) << "no entry " << text;
+  const QModelIndex index = view->model()->index(static_cast<int>(found - entries.begin()), 0);
+  view->scrollTo(index);
+  return view->visualRect(index).center();
+}
+
+}  // namespace
+
+void ProgramTest::ClickEntry(int listId, const std::string& text) {
+  auto* view = qobject_cast<QListView*>(Widget(Control(listId)));
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, EntryPoint(view, Entries(listId), text));
+  Settle();
+}
+
+void ProgramTest::DoubleClickEntry(int listId, const std::string& text) {
+  auto* view = qobject_cast<QListView*>(Widget(Control(listId)));
+  ASSERT_NE(view, nullptr);
+  // The double-click's first press selects the entry, as a real one does.
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, EntryPoint(view, Entries(listId), text));
+  Settle();
+}
+
+std::string ProgramTest::CurrentDirectory() {
+  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
+  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+  return current;
+}
+
+void ProgramTest::WriteSystemProfile(const std::string& text) {
+  fs::create_directories(dir_ / "config" / "pixdeck");
+  std::ofstream(dir_ / "config" / "pixdeck" / "WIN.INI", std::ios::binary) << text;
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/app/recorder.h"
 #include "winapi/user/user.h"
@@ -54,6 +55,18 @@ class ProgramTest : public ::testing::Test {
   static HWND ModalDialog();
   // Delivers what is waiting: posted messages and window-system events.
   static void Settle();
+
+  // The entries of a list box of the form, in the order shown.
+  static std::vector<std::string> Entries(int listId);
+  // The selected entry of a list box of the form, empty when none is.
+  static std::string Selected(int listId);
+  // The user clicks or double-clicks the entry `text` of a list of the form.
+  static void ClickEntry(int listId, const std::string& text);
+  static void DoubleClickEntry(int listId, const std::string& text);
+  // The process's current drive and directory.
+  static std::string CurrentDirectory();
+  // Writes WIN.INI into the test's settings folder.
+  void WriteSystemProfile(const std::string& text);
 
   std::filesystem::path dir_;  // the test's own folder
   RecordingDialogs dialogs_;

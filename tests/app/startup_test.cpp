@@ -123,14 +123,6 @@ TEST_F(StartupTest, FormShowsItsTenControlsInTemplateOrder) {
   });
 }
 
-TEST_F(StartupTest, BothListsAndTheDirectoryFieldStartEmpty) {
-  RunProgram([] {
-    EXPECT_EQ(SendMessageA(Control(IDC_DIRLIST), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(SendMessageA(Control(IDC_BMPLIST), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(Text(Control(IDC_DIRECTORY)), "");
-  });
-}
-
 TEST_F(StartupTest, FrameShrinksToTheForm) {
   RunProgram([] {
     const SIZE form = FormSize(Form());

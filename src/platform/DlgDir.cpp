@@ -1,0 +1,109 @@
+#include "platform/DlgDir.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "winapi/kernel/directory.h"
+#include "winapi/kernel/drives.h"
+#include "winapi/kernel/text.h"
+
+namespace {
+
+// The folder a listing reads: the spec's drive and directory part, or the
+// current directory. Its drive path is what becomes current on success.
+struct Target {
+  std::string drivePath;
+  std::string hostPath;
+};
+
+bool Resolve(std::string_view directory, Target& target) {
+  target.drivePath = GetFullDrivePath(directory.empty() ? std::string_view(".") : directory);
+  if (target.drivePath.empty()) return false;
+  HostPathResult host = DriveToHostPath(target.drivePath);
+  if (host.error != 0) return false;
+  struct stat st {};
+  if (::stat(host.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  target.hostPath = std::move(host.hostPath);
+  return true;
+}
+
+bool AtDriveRoot(const std::string& drivePath) { return drivePath.size() == 3; }  // "C:\"
+
+std::vector<std::string> Entries(const Target& target, const DirectoryContents& contents, std::string_view mask,
+                                 UINT fileType) {
+  std::vector<std::string> items;
+  const bool hidden = (fileType & DDL_HIDDEN) != 0;
+  if (fileType & DDL_DRIVES) {
+    for (char letter : GetDriveLetters()) {
+      const char lower = static_cast<char>(letter - 'A' + 'a');
+      items.push_back(std::string("[-") + lower + "-]");
+    }
+  }
+  if (fileType & DDL_DIRECTORY) {
+    if (!AtDriveRoot(target.drivePath)) items.emplace_back("[..]");
+    for (const DirectoryEntry& e : contents.entries)
+      if (e.isDirectory && (hidden || !e.isHidden)) items.push_back("[" + e.name + "]");
+  }
+  if (fileType & (DDL_DRIVES | DDL_DIRECTORY)) return items;
+  for (const DirectoryEntry& e : contents.entries) {
+    if (e.isDirectory || (e.isHidden && !hidden) || !MatchesMask(e.name, mask)) continue;
+    if (!(fileType & DDL_READONLY) && IsReadOnlyEntry(target.hostPath, e.name)) continue;
+    items.push_back(e.name);
+  }
+  return items;
+}
+
+}  // namespace
+
+int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT fileType) {
+  const std::string spec = pathSpec != nullptr ? pathSpec : "";
+  const PathSpec split = SplitPathSpec(spec);
+  const std::string mask = split.mask.empty() ? std::string("*.*") : std::string(split.mask);
+
+  // Everything that can fail is done before anything changes, so a spec that
+  // names no folder (a path typed half-way) leaves list, field and current
+  // directory as they were.
+  Target target;
+  if (!Resolve(split.directory, target)) return FALSE;
+  const DirectoryContents contents = ReadDirectoryEntries(target.hostPath);
+  if (contents.error != 0) return FALSE;
+  // Also for a mask alone: the process's working directory then surely is
+  // the folder listed, so a bare name from the list opens that file.
+  if (!SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
+
+  // The mask is never longer than the spec it ends, so it fits the area.
+  if (pathSpec != nullptr && !split.directory.empty()) std::memmove(pathSpec, split.mask.data(), split.mask.size() + 1);
+  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, Entries(target, contents, mask, fileType));
+  if (pathFieldId != 0) {
+    std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
+    current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+    SetDlgItemTextA(dialog, pathFieldId, current.c_str());
+  }
+  return TRUE;
+}
+
+BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId) {
+  HWND list = GetDlgItem(dialog, listId);
+  if (list == nullptr || buffer == nullptr || count <= 0) return FALSE;
+  const LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (selected == LB_ERR) return FALSE;
+  const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0);
+  if (length == LB_ERR) return FALSE;
+  std::string entry(static_cast<std::size_t>(length), '\0');
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry.data()));
+
+  std::string chosen = entry;
+  BOOL isDirectory = FALSE;
+  if (entry.size() == 5 && entry.starts_with("[-") && entry.ends_with("-]")) {
+    chosen = std::string(1, entry[2]) + ":";
+    isDirectory = TRUE;
+  } else if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']') {
+    chosen = entry.substr(1, entry.size() - 2) + "\\";
+    isDirectory = TRUE;
+  }
+  pixdeck::CopyToArea(chosen, buffer, static_cast<std::size_t>(count));
+  return isDirectory;
+}

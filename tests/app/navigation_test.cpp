@@ -1,0 +1,302 @@
+// Moving between drives and directories: the directory list, the directory
+// field and Refresh, with the BMP list following the current directory.
+// The pictures live in folders of the test's own, mapped as drives P: and O:.
+#include <QLineEdit>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/DlgDir.h"
+#include "res/resource.h"
+#include "tests/app/harness.h"
+#include "winapi/kernel/drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// P: pics/     a.bmp B.BMP ro.bmp (read-only) Über.Bmp "with blank.bmp", and what
+//              the BMP list leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp
+//              bad\xFF.bmp, and a folder named folder.bmp
+//   Holiday/   sea.bmp SUN.bmp, Deep/
+//   Ferien Ä/  ä.bmp
+// O: other/    o.bmp, Odd/
+const Names kRootBmps = {"a.bmp", "B.BMP", "ro.bmp", "with blank.bmp", "Über.Bmp"};
+const Names kHolidayBmps = {"sea.bmp", "SUN.bmp"};
+const Names kDrives = {"[-c-]", "[-o-]", "[-p-]"};
+const Names kRootDirs = {"[Ferien Ä]", "[folder.bmp]", "[Holiday]"};
+
+class NavigationTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    for (const char* d : {"pics/Holiday/Deep", "pics/Ferien Ä", "pics/folder.bmp", "other/Odd"})
+      fs::create_directories(dir_ / d);
+    for (const char* f : {"pics/a.bmp", "pics/B.BMP", "pics/ro.bmp", "pics/Über.Bmp", "pics/with blank.bmp",
+                          "pics/notes.txt", "pics/x.bmpx", "pics/.hidden.bmp", "pics/bad:name.bmp",
+                          "pics/bad\xFF.bmp", "pics/Holiday/sea.bmp", "pics/Holiday/SUN.bmp",
+                          "pics/Ferien Ä/ä.bmp", "other/o.bmp"})
+      MakeFile(f, "BM");
+    ::chmod((dir_ / "pics/ro.bmp").c_str(), 0444);
+    WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\nO=" + (dir_ / "other").string() + "\n");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    // The program starts where it was started: at P:'s root.
+    ASSERT_EQ(::chdir((dir_ / "pics").c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
+    ProgramTest::TearDown();
+  }
+
+  static QLineEdit* Field() { return qobject_cast<QLineEdit*>(Widget(Control(IDC_DIRECTORY))); }
+  static std::string FieldText() { return Text(Control(IDC_DIRECTORY)); }
+  static void SetField(const std::string& text) {
+    SetDlgItemTextA(Form(), IDC_DIRECTORY, text.c_str());
+    Settle();
+  }
+  static void ClickRefresh() {
+    QTest::mouseClick(Widget(Control(IDC_REFRESH)), Qt::LeftButton);
+    Settle();
+  }
+
+  std::string oldCwd_;
+};
+
+TEST_F(NavigationTest, StartUpListsTheDrivesAndTheStartDirectorysFilesWithTheFieldEmpty) {
+  RunProgram([] {
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+
+    // A new document runs the initial update again, wherever the user went.
+    SetField("P:\\Holiday");
+    SetField("");
+    ASSERT_EQ(CurrentDirectory(), "P:\\Holiday");
+    QTest::keyClick(Field(), Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+  });
+}
+
+struct FieldCase {
+  const char* name;
+  std::string text;     // what the field is set to, starting at P:'s root with its files listed
+  Names bmps;           // list 1005 afterwards
+  const char* current;  // the current directory afterwards
+};
+
+const std::string kLongText = "P:\\Holiday" + std::string(245, '\\') + "Nowhere";  // byte 256 on names nothing
+
+const FieldCase kFieldCases[] = {
+    {"DriveRoot", "P:\\", kRootBmps, "P:\\"},
+    {"Directory", "P:\\Holiday", kHolidayBmps, "P:\\Holiday"},
+    {"DirectoryInOtherCase", "p:\\HOLIDAY", kHolidayBmps, "P:\\Holiday"},
+    {"DirectoryEndingInASeparator", "P:\\Holiday\\", kHolidayBmps, "P:\\Holiday"},
+    {"NonAsciiDirectory", "P:\\ferien ä", {"ä.bmp"}, "P:\\Ferien Ä"},
+    {"Empty", "", kRootBmps, "P:\\"},
+    {"DriveLetterAndColon", "O:", {"o.bmp"}, "O:\\"},
+    {"ThreeLettersNamingNoRoot", "wit", {"with blank.bmp"}, "P:\\"},
+    {"RootedWithBackslash", "\\Holiday", kHolidayBmps, "P:\\Holiday"},
+    {"RootedWithSlash", "/Holiday", kHolidayBmps, "P:\\Holiday"},
+    {"DoubledSeparatorIsNoNetworkPath", "\\\\Holiday", kHolidayBmps, "P:\\Holiday"},
+    {"PartlyTypedChangesNothing", "P:\\Holi", kRootBmps, "P:\\"},
+    {"UnknownDriveChangesNothing", "Q:\\", kRootBmps, "P:\\"},
+    {"AFileIsNoDirectory", "P:\\a.bmp", kRootBmps, "P:\\"},
+    {"LongerThan255BytesIsListedByItsFirst255", kLongText, kHolidayBmps, "P:\\Holiday"},
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldTest : public NavigationTest, public testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldTest, ListsTheBmpFilesOfWhatTheFieldNames) {
+  const FieldCase& c = GetParam();
+  RunProgram([&c] {
+    ASSERT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+    SetField(c.text);
+    EXPECT_EQ(Entries(IDC_BMPLIST), c.bmps);
+    EXPECT_EQ(CurrentDirectory(), c.current);
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives) << "the directory list does not follow the field";
+    EXPECT_EQ(FieldText(), c.text) << "the field keeps what was typed";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FieldTest, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+TEST_F(NavigationTest, TypingAPathListsAfterEveryKeystroke) {
+  RunProgram([] {
+    SetFocus(Control(IDC_DIRECTORY));
+    // After each keystroke: the current directory and the BMP list.
+    std::string typed;
+    std::vector<std::pair<std::string, Names>> seen;
+    for (char c : std::string("O:\\Odd")) {
+      QTest::keyClick(Field(), c);
+      Settle();
+      typed += c;
+      ASSERT_EQ(FieldText(), typed);
+      seen.emplace_back(CurrentDirectory(), Entries(IDC_BMPLIST));
+    }
+    // "O" lists P:'s files starting with "o" (none); "O:" and "O:\" the
+    // drive O:; "O:\O" and "O:\Od" name no folder and change nothing; "O:\Odd"
+    // is a folder, empty of pictures, and becomes current.
+    const std::vector<std::pair<std::string, Names>> expected = {
+        {"P:\\", {}}, {"O:\\", {"o.bmp"}}, {"O:\\", {"o.bmp"}}, {"O:\\", {"o.bmp"}}, {"O:\\", {"o.bmp"}},
+        {"O:\\Odd", {}},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+  });
+}
+
+TEST_F(NavigationTest, DoubleClicksMoveThroughDrivesAndDirectories) {
+  RunProgram([] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    EXPECT_EQ(Entries(IDC_DIRLIST), kRootDirs) << "no drives and no [..] at a root";
+    EXPECT_EQ(FieldText(), "P:\\");
+    EXPECT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    EXPECT_EQ(Entries(IDC_DIRLIST), (Names{"[..]", "[Deep]"}));
+    EXPECT_EQ(FieldText(), "P:\\Holiday");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+    EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
+
+    DoubleClickEntry(IDC_DIRLIST, "[..]");
+    EXPECT_EQ(Entries(IDC_DIRLIST), kRootDirs);
+    EXPECT_EQ(FieldText(), "P:\\");
+    EXPECT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+
+    DoubleClickEntry(IDC_DIRLIST, "[Ferien Ä]");
+    EXPECT_EQ(FieldText(), "P:\\Ferien Ä");
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"ä.bmp"}));
+
+    // A drive entry goes to that drive's own current directory.
+    ASSERT_TRUE(SetCurrentDirectoryA("O:\\Odd"));
+    ASSERT_TRUE(SetCurrentDirectoryA("P:\\Holiday"));
+    ClickRefresh();
+    DoubleClickEntry(IDC_DIRLIST, "[-o-]");
+    EXPECT_EQ(FieldText(), "O:\\Odd");
+    EXPECT_EQ(CurrentDirectory(), "O:\\Odd");
+    EXPECT_EQ(Entries(IDC_DIRLIST), (Names{"[..]"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{});
+  });
+}
+
+TEST_F(NavigationTest, RefreshListsTheDrivesAgainAndKeepsTheDirectory) {
+  RunProgram([] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    ClickRefresh();
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+  });
+}
+
+TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) {
+  RunProgram([] {
+    SetField("P:\\Holiday");
+    HWND list = Control(IDC_DIRLIST);
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ASSERT_EQ(Selected(IDC_DIRLIST), "");
+    SendMessageA(Form(), WM_COMMAND, MAKELONG(IDC_DIRLIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    Settle();
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+    EXPECT_EQ(Entries(IDC_DIRLIST), (Names{"[..]", "[Deep]"}));
+    EXPECT_EQ(FieldText(), "P:\\Holiday");
+    EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
+  });
+}
+
+TEST_F(NavigationTest, AListingRewritesItsSpecToTheMaskOrChangesNothing) {
+  RunProgram([] {
+    char spec[256];
+    std::strcpy(spec, "p:\\holiday\\*.BMP");
+    EXPECT_TRUE(DlgDirListA(Form(), spec, IDC_BMPLIST, 0, DDL_READONLY));
+    EXPECT_STREQ(spec, "*.BMP");
+    EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
+
+    // Read-only files only when asked for.
+    std::strcpy(spec, "P:\\*.bmp");
+    EXPECT_TRUE(DlgDirListA(Form(), spec, IDC_BMPLIST, 0, DDL_READWRITE));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+
+    std::strcpy(spec, "P:\\Missing\\*.bmp");
+    EXPECT_FALSE(DlgDirListA(Form(), spec, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
+    EXPECT_STREQ(spec, "P:\\Missing\\*.bmp");
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+    EXPECT_EQ(FieldText(), "");
+
+    // A drive whose folder is gone cannot be listed either.
+    fs::remove_all(fs::path(GetDriveRoot('O')));
+    std::strcpy(spec, "O:*.");
+    EXPECT_FALSE(DlgDirListA(Form(), spec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY));
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+  });
+}
+
+struct SelectCase {
+  int list;
+  const char* entry;
+  int capacity;
+  const char* expected;
+  BOOL isDirectory;
+};
+
+TEST_F(NavigationTest, ASelectionComesBackInTheFormThatNamesItAgain) {
+  RunProgram([] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    ClickRefresh();
+    SetField("P:\\Holiday");  // list 1006 keeps the drives, list 1005 shows Holiday
+    const SelectCase cases[] = {
+        {IDC_DIRLIST, "[-p-]", 256, "p:", TRUE},
+        {IDC_BMPLIST, "sea.bmp", 256, "sea.bmp", FALSE},
+        {IDC_BMPLIST, "sea.bmp", 4, "sea", FALSE},
+    };
+    for (const SelectCase& c : cases) {
+      ClickEntry(c.list, c.entry);
+      char area[256];
+      std::memset(area, '#', sizeof area);
+      EXPECT_EQ(DlgDirSelectExA(Form(), area, c.capacity, c.list), c.isDirectory) << c.entry;
+      EXPECT_STREQ(area, c.expected) << c.entry;
+      EXPECT_EQ(area[std::strlen(c.expected) + 1], '#') << "nothing past the terminator";
+    }
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");  // P:'s current directory, Holiday
+    DoubleClickEntry(IDC_DIRLIST, "[..]");
+    DoubleClickEntry(IDC_DIRLIST, "[Ferien Ä]");
+    const SelectCase dirs[] = {
+        {IDC_DIRLIST, "[..]", 256, "..\\", TRUE},
+        {IDC_BMPLIST, "ä.bmp", 3, "ä", FALSE},
+        {IDC_BMPLIST, "ä.bmp", 2, "", FALSE},  // half of "ä" is never copied
+    };
+    for (const SelectCase& c : dirs) {
+      ClickEntry(c.list, c.entry);
+      char area[256];
+      EXPECT_EQ(DlgDirSelectExA(Form(), area, c.capacity, c.list), c.isDirectory) << c.entry;
+      EXPECT_STREQ(area, c.expected) << c.entry;
+    }
+    // Nothing selected: the area stays as it was.
+    SetField("P:\\Holiday");
+    ASSERT_EQ(Selected(IDC_BMPLIST), "");
+    char area[8] = "keep";
+    EXPECT_FALSE(DlgDirSelectExA(Form(), area, sizeof area, IDC_BMPLIST));
+    EXPECT_STREQ(area, "keep");
+  });
+}
+
+}  // namespace
