@@ -95,11 +95,14 @@ BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFla
     FillError(error, errno, fileName);
     return FALSE;
   }
-  // A directory opens for reading on this system; refuse it here, where the
-  // caller expects an open failure, not on the first read.
+  // Only regular files are files here. A directory opens for reading on this
+  // system, and a pipe or a device would block the first read or never end
+  // (a FIFO named like a picture, a link to /dev/zero): refuse them here,
+  // where the caller expects an open failure.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int osError = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const int osError = !known ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     ::close(fd);
     FillError(error, osError, fileName);
     return FALSE;

@@ -10,6 +10,7 @@
 
 #include "dib/CDIB.h"
 #include "dib/CDIBPalette.h"
+#include "dib/DIBPlacement.h"
 #include "framework/CDC.h"
 #include "framework/CException.h"
 #include "framework/CFile.h"
@@ -108,14 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dc.RealizePalette();
 
     // As the preview places it: centred at its own size, else stretched.
-    const long long w = dib.GetWidth();
-    long long h = dib.GetHeight();
-    if (h < 0) h = -h;
-    if (w > kFrameW || h > kFrameH) {
-      dib.Draw(&dc, 0, 0, kFrameW, kFrameH);
-    } else {
-      dib.Draw(&dc, static_cast<int>((kFrameW - w) / 2), static_cast<int>((kFrameH - h) / 2), kFrameW, kFrameH);
-    }
+    const DIBPlacement place = PlaceDIB(dib.GetWidth(), dib.GetHeight(), kFrameW, kFrameH);
+    dib.Draw(&dc, place.x, place.y, place.width, place.height);
     // Always a stretch, to an extent that divides nothing evenly.
     dib.Draw(&dc, 3, 2, 17, 11);
     // Partly outside the frame on every side.

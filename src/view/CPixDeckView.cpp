@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "dib/DIBPlacement.h"
+#include "framework/AfxMessageBox.h"
+#include "framework/CBrush.h"
+#include "framework/CFile.h"
 #include "framework/CFrameWnd.h"
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
@@ -9,12 +13,15 @@
 
 IMPLEMENT_DYNCREATE(CPixDeckView, CFormView)
 
-// FIXME: the BMP list's selection and double-click and Edit Image have no
-// handlers yet.
+// FIXME: Edit Image has no handler yet.
 BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
   // Directory and file lists
   ON_LBN_DBLCLK(IDC_DIRLIST, OnDoubleClickDirList)
   ON_EN_CHANGE(IDC_DIRECTORY, OnChangeDirectory)
+  // Image preview
+  ON_LBN_DBLCLK(IDC_BMPLIST, OnDoubleClickBmpList)
+  ON_LBN_SELCHANGE(IDC_BMPLIST, OnSelChangeBmpList)
+  // Buttons
   ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
 END_MESSAGE_MAP()
 
@@ -82,4 +89,69 @@ void CPixDeckView::OnRefresh() {
   std::strcpy(szSpec, "*.");
   DlgDirListA(m_hWnd, szSpec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
   UpdateData(FALSE);
+}
+
+void CPixDeckView::OnSelChangeBmpList() {
+  m_wndImageView.GetClientRect(&m_rcImageView);
+  CBrush brush(RGB(0, 0, 0));
+  CDC* pDC = m_wndImageView.GetDC();
+  pDC->FillRect(&m_rcImageView, &brush);
+  m_wndImageView.ReleaseDC(pDC);
+
+  char szFileName[256];
+  szFileName[0] = '\0';
+  DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
+  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+}
+
+void CPixDeckView::OnDoubleClickBmpList() {
+  char szFileName[256];
+  szFileName[0] = '\0';
+  DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
+  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+}
+
+int CPixDeckView::LoadPreview(const char* pszFileName) {
+  // The previous picture goes before the next is read: one image at a time.
+  delete m_pDIB;
+  delete m_pPalette;
+  m_pDIB = nullptr;
+  m_pPalette = nullptr;
+  m_pDIB = new CDIB;
+  m_pPalette = new CDIBPalette;
+
+  // The file object closes the file on every way out, an error raised while
+  // reading included.
+  CFile file;
+  if (!file.Open(pszFileName, CFile::modeRead | CFile::shareDenyNone)) return 0;
+  if (!m_pDIB->Load(&file)) {
+    file.Close();
+    return 0;
+  }
+  if (!m_pPalette->Create(m_pDIB)) {
+    AfxMessageBox("Image contains more then 256 colours.\n");
+    delete m_pPalette;
+    delete m_pDIB;
+    m_pPalette = nullptr;
+    m_pDIB = nullptr;
+    file.Close();
+    return 0;
+  }
+  file.Close();
+
+  m_pDC = m_wndImageView.GetDC();
+  CalcImageViewRect();
+  m_pDC->SelectPalette(m_pPalette, TRUE);
+  m_pDC->RealizePalette();
+  const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
+  m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  m_wndImageView.ReleaseDC(m_pDC);
+  m_pDC = nullptr;
+  return 1;
+}
+
+void CPixDeckView::CalcImageViewRect() {
+  m_wndImageView.GetClientRect(&m_rcImageView);
+  m_cxImageView = m_rcImageView.right;
+  m_cyImageView = m_rcImageView.bottom;
 }

@@ -25,6 +25,12 @@ class CPixDeckView : public CFormView {
   void OnDoubleClickDirList();
   void OnChangeDirectory();
   void OnRefresh();
+  // Image preview
+  void OnSelChangeBmpList();
+  void OnDoubleClickBmpList();
+
+  int LoadPreview(const char* pszFileName);
+  void CalcImageViewRect();
 
  private:
   CStatic m_wndImageView;

@@ -315,13 +315,28 @@ TEST_F(CFileTest, UnreadableFileIsAccessDenied) {
   EXPECT_EQ(error.m_cause, CFileException::accessDenied);
 }
 
-TEST_F(CFileTest, NamedPipeWithoutWriterDoesNotHangOpen) {
-  const std::string path = (dir_ / "pipe.bmp").string();
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  CFile file;
-  ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
-  char buffer[4];
-  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+// What is not a regular file fails to open at once: a pipe would block the
+// first read and a device might never end it.
+TEST_F(CFileTest, SpecialFilesAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.bmp").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir_ / "zero.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir_ / "null.bmp").c_str()), 0);
+  std::filesystem::create_directory(dir_ / "folder.bmp");
+  const std::pair<const char*, int> cases[] = {
+      {"pipe.bmp", EACCES}, {"zero.bmp", EACCES}, {"null.bmp", EACCES}, {"folder.bmp", EISDIR}};
+  for (const auto& [name, osError] : cases) {
+    const std::string path = (dir_ / name).string();
+    for (const bool host : {false, true}) {
+      CFile file;
+      CFileException error;
+      const BOOL opened = host ? file.OpenHostPath(path.c_str(), CFile::modeRead | CFile::shareDenyNone, &error)
+                               : file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone, &error);
+      EXPECT_FALSE(opened) << name;
+      EXPECT_EQ(error.m_lOsError, osError) << name;
+      EXPECT_EQ(error.m_cause, CFileException::accessDenied) << name;
+      EXPECT_EQ(file.m_hFile, -1) << name;
+    }
+  }
 }
 
 TEST_F(CFileTest, CloseReportsAFailedCloseAndTheDestructorDoesNot) {

@@ -17,6 +17,7 @@
 
 #include "dib/CDIB.h"
 #include "dib/CDIBPalette.h"
+#include "dib/DIBPlacement.h"
 #include "framework/CDC.h"
 #include "framework/CException.h"
 #include "framework/CFile.h"
@@ -102,23 +103,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
 // What one run ends with: the frame is written only on success.
 enum class Outcome { drawn, failed };
 
-// Where the preview frame would place the picture: at its own size and centred
-// when it fits, otherwise stretched over the whole frame. The height is taken
-// by its size, so that a top-down picture (negative height) is centred by its
-// real height instead of being pushed below the frame's middle.
-void PlaceAndDraw(CDIB& dib, CDC& dc, int cx, int cy) {
-  const long long w = dib.GetWidth();
-  long long h = dib.GetHeight();
-  if (h < 0) h = -h;
-  if (w > cx || h > cy) {
-    dib.Draw(&dc, 0, 0, cx, cy);
-  } else {
-    const int x = static_cast<int>((cx - w) / 2);
-    const int y = static_cast<int>((cy - h) / 2);
-    dib.Draw(&dc, x, y, cx, cy);
-  }
-}
-
 Outcome Render(const Arguments& args) {
   CFile file;
   // IN is a path of the host's, never a drive path.
@@ -151,7 +135,8 @@ Outcome Render(const Arguments& args) {
     CDC dc(hdc);
     dc.SelectPalette(palette.get(), TRUE);
     dc.RealizePalette();
-    PlaceAndDraw(*dib, dc, cx, cy);
+    const DIBPlacement place = PlaceDIB(dib->GetWidth(), dib->GetHeight(), cx, cy);
+    dib->Draw(&dc, place.x, place.y, place.width, place.height);
   }
   DeleteDC(hdc);
 
