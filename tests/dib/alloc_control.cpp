@@ -20,6 +20,18 @@ void* Allocate(std::size_t size) {
   return block;
 }
 
+std::size_t g_failObjectSize = 0;  // 0: no failure armed
+bool g_objectTriggered = false;
+
+void* AllocateObject(std::size_t size) {
+  if (g_failObjectSize != 0 && size == g_failObjectSize) {
+    g_failObjectSize = 0;
+    g_objectTriggered = true;
+    return nullptr;
+  }
+  return std::malloc(size ? size : 1);
+}
+
 void Release(void* block) {
   if (!block) return;
   --g_live;
@@ -27,6 +39,16 @@ void Release(void* block) {
 }
 
 }  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = AllocateObject(size);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateObject(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 void* operator new[](std::size_t size) {
   void* block = Allocate(size);
@@ -50,5 +72,14 @@ FailArrayAllocation::FailArrayAllocation(int n) {
 FailArrayAllocation::~FailArrayAllocation() { g_countdown = 0; }
 
 bool FailArrayAllocation::Triggered() const { return g_triggered; }
+
+FailObjectAllocation::FailObjectAllocation(std::size_t size) {
+  g_failObjectSize = size;
+  g_objectTriggered = false;
+}
+
+FailObjectAllocation::~FailObjectAllocation() { g_failObjectSize = 0; }
+
+bool FailObjectAllocation::Triggered() const { return g_objectTriggered; }
 
 }  // namespace dibtest

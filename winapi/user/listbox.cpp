@@ -228,6 +228,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_FINDSTRING:
       return Find(entries, wParam, lParam);
     case LB_SELECTSTRING: {
+      // Every entry begins with the empty text; selecting the first of them
+      // would show a picture as picked that the program never loaded, and a
+      // click on it would change nothing. So it selects none.
+      if (!lParam || *reinterpret_cast<const char*>(lParam) == '\0') return LB_ERR;
       const LRESULT row = Find(entries, wParam, lParam);
       if (row != LB_ERR) view->Select(static_cast<int>(row));
       return row;

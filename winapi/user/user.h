@@ -73,7 +73,7 @@ constexpr UINT LB_GETCURSEL = 0x0188;      // LB_ERR when nothing is selected
 constexpr UINT LB_GETTEXT = 0x0189;        // wParam: index, lParam: char* (caller sized it with LB_GETTEXTLEN)
 constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
-constexpr UINT LB_SELECTSTRING = 0x018C;   // wParam: start after (-1 = whole list), lParam: prefix; case-insensitive
+constexpr UINT LB_SELECTSTRING = 0x018C;   // wParam: start after (-1 = whole list), lParam: prefix; case-insensitive; an empty prefix selects none
 constexpr UINT LB_FINDSTRING = 0x018F;     // as LB_SELECTSTRING, without selecting
 constexpr UINT LB_GETTOPINDEX = 0x018E;
 constexpr LRESULT LB_ERR = -1;

@@ -72,6 +72,8 @@ TEST_F(ListBoxTest, FindAndSelectStringMatchPrefixesWithoutCaseAndWrap) {
   EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageA(list_, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("zz")), LB_ERR);
   EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(list_, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("")), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
   EXPECT_TRUE(Codes().empty());
 }
 
