@@ -348,11 +348,16 @@ INSTANTIATE_TEST_SUITE_P(Files, PreviewFailureTest, testing::ValuesIn(kFailures)
 TEST_F(PreviewTest, MemoryRunningOutIsToldByTheFramework) {
   Picture("a.bmp", Solid(10, 10, kRed));
   RunProgram([this] {
+    // The notification is sent straight to the form, so that the one
+    // allocation that fails is the handler's, not one of the toolkit's.
+    HWND list = Control(IDC_BMPLIST);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
     {
       dibtest::FailObjectAllocation fail(sizeof(CDIB));
-      ClickEntry(IDC_BMPLIST, "a.bmp");
+      SendMessageA(Form(), WM_COMMAND, MAKELONG(IDC_BMPLIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
       EXPECT_TRUE(fail.Triggered());
     }
+    Settle();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Insufficient memory to perform operation."}));
     EXPECT_EQ(Selected(IDC_BMPLIST), "a.bmp");
   });
