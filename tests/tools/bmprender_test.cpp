@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -379,6 +380,8 @@ const MessageCase kMessageCases[] = {
      "Image contains more then 256 colours.\nFailed to load Image\n", 1},
     // Opening a folder fails like opening a missing file.
     {"Folder", [] { return std::nullopt; }, "Failed to load Image\n", 1, "/tmp"},
+    // Special files fail at once as well, instead of blocking or never ending.
+    {"Device", [] { return std::nullopt; }, "Failed to load Image\n", 1, "/dev/zero"},
     // The process's own memory file opens and seeks, but reading its unmapped
     // first page is an input error, which escapes the reader.
     {"InputError", [] { return std::nullopt; }, "Internal application error.\n", 1, "/proc/self/mem"},
@@ -442,6 +445,16 @@ TEST_F(BmprenderTest, RelativeNamesAreHostPaths) {
     EXPECT_TRUE(ReadPng(dir_ / "out.png", why)) << name << ": " << why;
     fs::remove(dir_ / "out.png");
   }
+}
+
+// A named pipe would block the read for ever, and asking it for a position
+// fails: it is refused at the open, as the preview refuses it.
+TEST_F(BmprenderTest, ANamedPipeFailsToLoadAtOnce) {
+  const fs::path pipe = dir_ / "pipe.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const RunResult r = Run({pipe.string(), (dir_ / "out.png").string()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out, "Failed to load Image\n");
 }
 
 // ---------------------------------------------------------------------------
