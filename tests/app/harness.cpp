@@ -48,6 +48,7 @@ void ProgramTest::SetUp() {
 
 void ProgramTest::TearDown() {
   SetShellDialogs(nullptr);
+  if (!oldCwd_.empty()) fs::current_path(oldCwd_);
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }
@@ -189,6 +190,11 @@ std::string ProgramTest::CurrentDirectory() {
   std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
   current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
   return current;
+}
+
+void ProgramTest::StartIn(const fs::path& folder) {
+  if (oldCwd_.empty()) oldCwd_ = fs::current_path();
+  fs::current_path(folder);
 }
 
 void ProgramTest::WriteSystemProfile(const std::string& text) {

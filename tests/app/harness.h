@@ -67,7 +67,11 @@ class ProgramTest : public ::testing::Test {
   static std::string CurrentDirectory();
   // Writes WIN.INI into the test's settings folder.
   void WriteSystemProfile(const std::string& text);
+  // The program starts in `folder`, as when started there; the test's own
+  // working directory comes back at the end.
+  void StartIn(const std::filesystem::path& folder);
 
   std::filesystem::path dir_;  // the test's own folder
+  std::filesystem::path oldCwd_;  // set by StartIn
   RecordingDialogs dialogs_;
 };

@@ -43,15 +43,7 @@ class NavigationTest : public ProgramTest {
       MakeFile(f, "BM");
     ::chmod((dir_ / "pics/ro.bmp").c_str(), 0444);
     WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\nO=" + (dir_ / "other").string() + "\n");
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    // The program starts where it was started: at P:'s root.
-    ASSERT_EQ(::chdir((dir_ / "pics").c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
-    ProgramTest::TearDown();
+    StartIn(dir_ / "pics");  // at P:'s root
   }
 
   static QLineEdit* Field() { return qobject_cast<QLineEdit*>(Widget(Control(IDC_DIRECTORY))); }
@@ -64,8 +56,6 @@ class NavigationTest : public ProgramTest {
     QTest::mouseClick(Widget(Control(IDC_REFRESH)), Qt::LeftButton);
     Settle();
   }
-
-  std::string oldCwd_;
 };
 
 TEST_F(NavigationTest, StartUpListsTheDrivesAndTheStartDirectorysFilesWithTheFieldEmpty) {

@@ -35,9 +35,7 @@ TEST_F(ScaledPreviewTest, APictureThatFitsIsDrawnPixelForPixelInDevicePixels) {
   const dibtest::Bytes bytes = dibtest::BuildBmp(spec);
   MakeFile("pics/chequer.bmp", std::string(bytes.begin(), bytes.end()));
   WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir((dir_ / "pics").c_str()), 0);
+  StartIn(dir_ / "pics");
 
   RunProgram([] {
     HWND frame = Control(IDC_IMAGEVIEW);
@@ -71,7 +69,6 @@ TEST_F(ScaledPreviewTest, APictureThatFitsIsDrawnPixelForPixelInDevicePixels) {
     EXPECT_EQ(shown.pixel(x + 1, y) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shown.pixel(x - 1, y) & 0xFFFFFF, 0u);
   });
-  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 }  // namespace

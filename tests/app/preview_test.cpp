@@ -95,14 +95,7 @@ class PreviewTest : public ProgramTest {
     ProgramTest::SetUp();
     fs::create_directories(dir_ / "pics");
     WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(::chdir((dir_ / "pics").c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
-    ProgramTest::TearDown();
+    StartIn(dir_ / "pics");
   }
 
   void Picture(const std::string& name, const dibtest::Bytes& bytes) { MakeFile("pics/" + name, Str(bytes)); }
@@ -153,8 +146,6 @@ class PreviewTest : public ProgramTest {
     for (const MessageBoxRequest& box : dialogs_.boxes) texts.push_back(box.text);
     return texts;
   }
-
-  std::string oldCwd_;
 };
 
 TEST_F(PreviewTest, PicturesArePlacedInTheFrameByTheirSize) {

@@ -208,8 +208,6 @@ int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string
   return 0;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 }  // namespace
 
 void InitDrives() {
@@ -334,28 +332,11 @@ bool IsWindowsName(std::string_view name) {
       ++i;
       continue;
     }
-    std::size_t length;
-    char32_t code;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      code = c & 0x07;
-    } else {
-      return false;  // a stray continuation byte, an overlong lead (C0, C1) or beyond U+10FFFF
-    }
-    if (i + length > name.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(name[i + k]);
-      if (!IsContinuation(next)) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))) return false;
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    // A stray continuation byte, an overlong form, a surrogate or a code
+    // beyond U+10FFFF is no character.
+    char32_t code = 0;
+    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
+    if (length == 0) return false;
     i += length;
   }
   return true;

@@ -19,9 +19,9 @@ locale_t UnicodeLocale() {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The code point at text[i] and its length; length 0 for a byte that starts
-// no valid sequence.
-std::size_t DecodeAt(std::string_view text, std::size_t i, char32_t& code) {
+}  // namespace
+
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
   const auto c = static_cast<unsigned char>(text[i]);
   std::size_t length;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -46,6 +46,8 @@ std::size_t DecodeAt(std::string_view text, std::size_t i, char32_t& code) {
   if (code >= 0xD800 && code <= 0xDFFF) return 0;
   return length;
 }
+
+namespace {
 
 void Encode(char32_t code, std::string& out) {
   if (code < 0x80) {
@@ -90,7 +92,7 @@ std::string FoldCase(std::string_view text) {
       continue;
     }
     char32_t code = 0;
-    const std::size_t length = DecodeAt(text, i, code);
+    const std::size_t length = DecodeUtf8(text, i, code);
     if (length == 0) {
       out += static_cast<char>(c);
       ++i;
@@ -152,7 +154,7 @@ std::size_t CopyToArea(std::string_view text, char* area, std::size_t size) {
     std::size_t start = n;
     while (start > 0 && n - start < 3 && IsContinuation(static_cast<unsigned char>(text[start]))) --start;
     char32_t code = 0;
-    if (DecodeAt(text, start, code) > n - start) n = start;
+    if (DecodeUtf8(text, start, code) > n - start) n = start;
   }
   std::memcpy(area, text.data(), n);
   area[n] = '\0';

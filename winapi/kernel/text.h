@@ -25,6 +25,11 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, without regard to letter case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// The character that starts at byte `i` of `text`: its code in `code` and
+// its length in bytes, or 0 for a byte that starts no valid UTF-8 sequence
+// (a stray continuation byte, an overlong form, a surrogate, a cut end).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code);
+
 // Copies `text` into an area of `size` bytes: at most size - 1 bytes and a
 // terminator; a cut backs off to the start of the character it would split.
 // Returns the bytes copied (0 and nothing written for a size of 0).
