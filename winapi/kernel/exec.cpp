@@ -1,13 +1,15 @@
 #include "winapi/kernel/exec.h"
 
-#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -117,30 +119,51 @@ UINT ResultOfErrno(int error) {
   }
 }
 
-// The child of the middle process: a clean signal state (the program may
-// block or ignore signals for its own handling; the editor must not inherit
-// that) and none of the program's files, then the program itself. Only
-// async-signal-safe calls: the parent may have other threads.
-[[noreturn]] void RunProgram(const char* program, char* const* argv, int errorFd) {
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+// The start shares the caller's memory until the program's exec (as
+// posix_spawn does), so its cost does not grow with the caller's size: a
+// copy of a window-system process holding a large picture would take tens
+// of milliseconds. Both processes run on stacks of their own with every
+// signal blocked, make plain system calls only, and hand their failure back
+// through this record.
+struct Launch {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* childStackTop = nullptr;
+  int error = 0;  // why the program did not start; 0 once its exec succeeded
+};
+
+// The program's own process: a clean signal state (the caller may block or
+// ignore signals for its own handling; the editor must not inherit that)
+// and none of the caller's files, then the program itself.
+int RunProgram(void* arg) {
+  auto* launch = static_cast<Launch*>(arg);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
 #ifdef CLOSE_RANGE_CLOEXEC
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-  ::execve(program, argv, environ);
-  int error = errno;
-  ssize_t ignored = ::write(errorFd, &error, sizeof error);
-  (void)ignored;
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(launch->program, launch->argv, environ);
+  launch->error = errno;
   ::_exit(127);
 }
 
+// The middle process: a session of its own, so that the terminal's Ctrl+C
+// or hang-up for the caller does not reach the editor, then the program's
+// process, then its own end, which leaves that process to no one here.
+int RunMiddle(void* arg) {
+  auto* launch = static_cast<Launch*>(arg);
+  ::setsid();
+  if (::clone(RunProgram, launch->childStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, launch) < 0) launch->error = errno;
+  ::_exit(0);
+}
+
 // Starts the program through a middle process that ends at once, so the
-// program belongs to no one here and never lingers as a zombie. The exec's
-// failure comes back through a pipe that a successful exec closes.
+// program is no child of ours and never lingers as a zombie. Returns once
+// the program's exec succeeded or failed.
 UINT StartDetached(const std::string& program, const std::optional<std::string>& argument) {
   std::string arg0 = program;
   std::string arg1 = argument.value_or(std::string());
@@ -148,38 +171,30 @@ UINT StartDetached(const std::string& program, const std::optional<std::string>&
   if (argument) argv.push_back(arg1.data());
   argv.push_back(nullptr);
 
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return WINEXEC_OUT_OF_MEMORY;
-  pid_t middle = ::fork();
-  if (middle < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return WINEXEC_OUT_OF_MEMORY;
-  }
-  if (middle == 0) {
-    ::close(pipeFds[0]);
-    ::setsid();  // the terminal's Ctrl+C or hang-up for this program does not reach the editor
-    pid_t child = ::fork();
-    if (child == 0) RunProgram(arg0.c_str(), argv.data(), pipeFds[1]);
-    if (child < 0) {
-      int error = errno;
-      ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
-      (void)ignored;
+  constexpr std::size_t kStack = 128 * 1024;
+  void* stacks = ::mmap(nullptr, 2 * kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stacks == MAP_FAILED) return WINEXEC_OUT_OF_MEMORY;
+  Launch launch;
+  launch.program = arg0.c_str();
+  launch.argv = argv.data();
+  launch.childStackTop = static_cast<char*>(stacks) + 2 * kStack;
+  char* middleStackTop = static_cast<char*>(stacks) + kStack;
+
+  // No handler of the caller's may run on the shared memory in between.
+  sigset_t all;
+  sigset_t old;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t middle = ::clone(RunMiddle, middleStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+  int cloneError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (middle > 0) {
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::_exit(0);
   }
-  ::close(pipeFds[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t n;
-  do {
-    n = ::read(pipeFds[0], &error, sizeof error);
-  } while (n < 0 && errno == EINTR);
-  ::close(pipeFds[0]);
-  if (n == 0) return kStarted;
-  return n == static_cast<ssize_t>(sizeof error) ? ResultOfErrno(error) : WINEXEC_OUT_OF_MEMORY;
+  ::munmap(stacks, 2 * kStack);
+  if (middle < 0) return ResultOfErrno(cloneError);
+  return launch.error == 0 ? kStarted : ResultOfErrno(launch.error);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ struct Started {
 class ExecTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* path = std::getenv("PATH")) oldPath = path;
     tree.MakeDir("args");
     tree.MakeDir("pics/sub");
     tree.MakeDir("work");
@@ -53,6 +54,8 @@ class ExecTest : public ::testing::Test {
     ASSERT_EQ(::chdir(tree.Path("work").c_str()), 0);
     editor = MakeEditor("bin/editor");
   }
+
+  void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
 
   std::string MakeEditor(const std::string& relative, const char* script = kEditorScript) {
     tree.WriteFile(relative, script);
@@ -92,6 +95,7 @@ class ExecTest : public ::testing::Test {
 
   TempTree tree;
   std::string editor;
+  std::string oldPath = "/usr/bin:/bin";
 };
 
 // Hostile file names arrive whole, as one argument, and nothing reads them
@@ -237,6 +241,14 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
     EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
     ::kill(s.pid, SIGKILL);
   }
+  // The start changed nothing of our own signal state.
+  struct sigaction pipeAction {};
+  ::sigaction(SIGPIPE, nullptr, &pipeAction);
+  EXPECT_EQ(pipeAction.sa_handler, SIG_IGN);
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  EXPECT_TRUE(sigismember(&blocked, SIGTERM));
+
   ::close(inherited);
   ::sigprocmask(SIG_UNBLOCK, &block, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
