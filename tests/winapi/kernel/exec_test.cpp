@@ -228,8 +228,12 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
   EXPECT_EQ(errno, ECHILD) << "neither the editors nor the middle process are left to us";
   for (const Started& s : started) {
     SCOPED_TRACE(s.pid);
-    // Still running, after WinExec returned: nothing waited for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Still running, after WinExec returned: nothing waited for it. Looked
+    // at once the script has become the program it stays as, so that the
+    // shell's own files and signals are out of the picture.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ProcField(s.pid, "status", "Name:\t") != "sleep" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(::kill(s.pid, 0), 0);
     EXPECT_NE(ProcField(s.pid, "status", "PPid:\t"), std::to_string(::getpid()));
     EXPECT_EQ(ProcField(s.pid, "status", "SigBlk:\t"), "0000000000000000");
