@@ -211,6 +211,7 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
   sigaddset(&block, SIGTERM);
   ASSERT_EQ(::sigprocmask(SIG_BLOCK, &block, nullptr), 0);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGRTMIN + 5, SIG_IGN);
   int inherited = ::open(tree.Path("config/pixdeck/WIN.INI").c_str(), O_RDONLY);  // no close-on-exec
   ASSERT_GE(inherited, 0);
 
@@ -236,8 +237,11 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(::kill(s.pid, 0), 0);
     EXPECT_NE(ProcField(s.pid, "status", "PPid:\t"), std::to_string(::getpid()));
-    EXPECT_EQ(ProcField(s.pid, "status", "SigBlk:\t"), "0000000000000000");
-    EXPECT_EQ(ProcField(s.pid, "status", "SigIgn:\t"), "0000000000000000");
+    // Signals 32 and 33 are the C library's own, out of a program's reach
+    // (the test runner may leave them ignored); every other one is clean.
+    const unsigned long long reserved = (1ULL << 31) | (1ULL << 32);
+    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigBlk:\t"), nullptr, 16) & ~reserved, 0u);
+    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigIgn:\t"), nullptr, 16) & ~reserved, 0u);
     std::vector<std::string> fds;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(s.pid) + "/fd"))
       fds.push_back(entry.path().filename().string());
@@ -256,6 +260,7 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
   ::close(inherited);
   ::sigprocmask(SIG_UNBLOCK, &block, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGRTMIN + 5, SIG_DFL);
 }
 
 }  // namespace
