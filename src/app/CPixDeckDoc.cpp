@@ -1,10 +1,13 @@
 #include "app/CPixDeckDoc.h"
 
+#include "editor/CPreferencesDlg.h"
+#include "res/resource.h"
+
 IMPLEMENT_DYNCREATE(CPixDeckDoc, CDocument)
 
-// FIXME: File > Preferences (ID_FILE_PREFERENCES) has no handler yet, so the
-// framework shows the menu item disabled.
 BEGIN_MESSAGE_MAP(CPixDeckDoc, CDocument)
+  // File menu
+  ON_COMMAND(ID_FILE_PREFERENCES, OnPreferences)
 END_MESSAGE_MAP()
 
 CPixDeckDoc::CPixDeckDoc() = default;
@@ -18,3 +21,10 @@ BOOL CPixDeckDoc::OnNewDocument() {
 
 // The document has no content: nothing is read or written either way.
 void CPixDeckDoc::Serialize(CArchive& ar) {}
+
+// The dialog belongs to no window of its own: it runs over the main window
+// and is gone when the command returns.
+void CPixDeckDoc::OnPreferences() {
+  CPreferencesDlg dlg(nullptr);
+  dlg.DoModal();
+}

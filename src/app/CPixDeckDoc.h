@@ -13,5 +13,9 @@ class CPixDeckDoc : public CDocument {
   void Serialize(CArchive& ar) override;
   BOOL OnNewDocument() override;
 
+ protected:
+  // File > Preferences: the editor's location, in a modal dialog.
+  void OnPreferences();
+
   DECLARE_MESSAGE_MAP()
 };

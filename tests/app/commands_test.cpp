@@ -296,7 +296,7 @@ const std::map<UINT, Route>& Routes() {
       {ID_EDIT_PASTE, {Taker::Nobody, nullptr}},
       {ID_NEXT_PANE, {Taker::Nobody, nullptr}},
       {ID_PREV_PANE, {Taker::Nobody, nullptr}},
-      {ID_FILE_PREFERENCES, {Taker::Nobody, nullptr}},
+      {ID_FILE_PREFERENCES, {Taker::Document, nullptr}},
       {ID_APP_EXIT, {Taker::Application, static_cast<AFX_PMSG>(&CWinApp::OnAppExit)}},
       {ID_APP_ABOUT, {Taker::Application, static_cast<AFX_PMSG>(&CPixDeckApp::OnAppAbout)}},
   };
@@ -380,13 +380,19 @@ TEST_F(CommandTest, HandledCommandsReachTheirHandlers) {
     Settle();
     EXPECT_TRUE(*aboutRan);
 
-    // File > Preferences: disabled, so triggering it does nothing.
+    // File > Preferences: the Preferences dialog, modal.
+    auto preferencesRan = std::make_shared<bool>(false);
+    WhenDialogUp([preferencesRan](HWND dialog) {
+      *preferencesRan = Text(dialog) == "Preferences";
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+    });
     fileMenu->popup(QPoint(0, 0));
     QAction* preferences = fileMenu->actions()[0];
-    EXPECT_FALSE(preferences->isEnabled());
+    EXPECT_TRUE(preferences->isEnabled());
     preferences->trigger();
     fileMenu->hide();
     Settle();
+    EXPECT_TRUE(*preferencesRan);
     EXPECT_EQ(ModalDialog(), nullptr);
 
     // File > Exit: the program ends.

@@ -85,9 +85,9 @@ TEST_F(StartupTest, MenuBarHasFileThenHelpAndOnlyHandledItemsAreEnabled) {
     ASSERT_NE(popups[0]->menu(), nullptr);
     ASSERT_NE(popups[1]->menu(), nullptr);
 
-    // Preferences has no handler yet: disabled. Exit and About are handled.
+    // Every item has a handler on the command route: all enabled.
     using Items = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(OpenedItems(popups[0]->menu()), (Items{{"&Preferences...", false}, {"", true}, {"E&xit", true}}));
+    EXPECT_EQ(OpenedItems(popups[0]->menu()), (Items{{"&Preferences...", true}, {"", true}, {"E&xit", true}}));
     EXPECT_EQ(OpenedItems(popups[1]->menu()), (Items{{"&About PixDeck...", true}}));
   });
 }

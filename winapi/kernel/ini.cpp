@@ -1,10 +1,12 @@
 #include "winapi/kernel/ini.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,8 +28,9 @@ enum class Kind { other, section, key };
 
 struct Line {
   std::size_t begin = 0;  // offset of the line in the text
+  std::size_t end = 0;    // offset after its line ending
   std::string_view body;  // without its line ending
-  std::string_view eol;   // "\r\n", "\n", or empty for an unterminated last line
+  std::string_view eol;   // "\r\n", "\n", "\r" at the very end, or empty for an unterminated last line
   Kind kind = Kind::other;
   std::string_view name;   // section or key name, trimmed
   std::string_view value;  // key value, trimmed
@@ -53,45 +56,47 @@ void Classify(Line& line, bool first) {
   line.value = Trim(s.substr(eq + 1));
 }
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    Line line;
-    line.begin = pos;
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::size_t bodyEnd = end;
-    if (nl != std::string_view::npos && end > pos && text[end - 1] == '\r') --bodyEnd;
-    line.body = text.substr(pos, bodyEnd - pos);
-    line.eol = nl == std::string_view::npos ? std::string_view() : text.substr(bodyEnd, nl + 1 - bodyEnd);
-    Classify(line, lines.empty());
-    lines.push_back(line);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
-  }
-  return lines;
-}
+// The lines of a text one at a time, as views into it: a lookup or an edit
+// costs no copy of the file, however many lines it has.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text, std::size_t from = 0, std::size_t to = std::string_view::npos)
+      : m_text(text.substr(0, to)), m_pos(from) {}
 
-// The line range [first, last) of the first section named `section`, the
-// header included; nothing when there is none.
-struct Range {
-  std::size_t header = 0;
-  std::size_t end = 0;
+  bool Next(Line& line) {
+    if (m_pos >= m_text.size()) return false;
+    line = Line{};
+    line.begin = m_pos;
+    std::size_t nl = m_text.find('\n', m_pos);
+    std::size_t stop = nl == std::string_view::npos ? m_text.size() : nl;
+    // "\r\n" ends a line; so does a "\r" that ends the file, whose newline
+    // was lost, or its value would read with the "\r" in it.
+    std::size_t bodyEnd = stop > m_pos && m_text[stop - 1] == '\r' ? stop - 1 : stop;
+    line.end = nl == std::string_view::npos ? m_text.size() : nl + 1;
+    line.body = m_text.substr(m_pos, bodyEnd - m_pos);
+    line.eol = m_text.substr(bodyEnd, line.end - bodyEnd);
+    Classify(line, m_pos == 0);
+    m_pos = line.end;
+    return true;
+  }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_pos;
 };
 
-std::optional<Range> FindSection(const std::vector<Line>& lines, std::string_view section) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind != Kind::section || !EqualNoCase(lines[i].name, section)) continue;
-    std::size_t j = i + 1;
-    while (j < lines.size() && lines[j].kind != Kind::section) ++j;
-    return Range{i, j};
-  }
-  return std::nullopt;
+bool Terminated(std::string_view eol) { return !eol.empty() && eol.back() == '\n'; }
+
+// What a line needs before another can follow it.
+std::string_view Completion(std::string_view eol, std::string_view fileEol) {
+  if (Terminated(eol)) return {};
+  return eol.empty() ? fileEol : std::string_view("\n");
 }
 
-std::string_view LineEnding(const std::vector<Line>& lines) {
-  for (const Line& line : lines)
-    if (!line.eol.empty()) return line.eol;
+// The line ending the file uses, from its first line break.
+std::string_view LineEnding(std::string_view text) {
+  std::size_t nl = text.find('\n');
+  if (nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r') return "\r\n";
   return "\n";
 }
 
@@ -100,6 +105,49 @@ std::string KeyLine(std::string_view key, const char* value) {
   s += '=';
   s += value;
   return s;
+}
+
+// Where the first section of a name lies, its key of a name and its last
+// key, found in one pass.
+struct SectionPlace {
+  bool found = false;
+  Line header;
+  std::size_t end = 0;  // where the next section starts, or the text's end
+  bool keyFound = false;
+  Line match;    // the first line of the key
+  Line lastKey;  // the section's last key line, else its header
+  Line last;     // the text's last line, when the section is absent
+  bool empty = true;
+};
+
+SectionPlace FindSection(std::string_view text, std::string_view section, std::string_view key) {
+  SectionPlace place;
+  LineReader reader(text);
+  Line line;
+  while (reader.Next(line)) {
+    place.empty = false;
+    place.last = line;
+    if (line.kind == Kind::section) {
+      if (place.found) {
+        place.end = line.begin;
+        return place;
+      }
+      if (EqualNoCase(line.name, section)) {
+        place.found = true;
+        place.header = line;
+        place.lastKey = line;
+      }
+      continue;
+    }
+    if (!place.found || line.kind != Kind::key) continue;
+    place.lastKey = line;
+    if (!place.keyFound && EqualNoCase(line.name, key)) {
+      place.keyFound = true;
+      place.match = line;
+    }
+  }
+  place.end = text.size();
+  return place;
 }
 
 int WriteAll(int fd, std::string_view data) {
@@ -114,43 +162,107 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-// Unlocks and closes the lock file on every way out of EditFile.
-class LockFile {
- public:
-  explicit LockFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
-  ~LockFile() {
-    if (m_fd >= 0) ::close(m_fd);  // closing drops the lock
-  }
-  LockFile(const LockFile&) = delete;
-  LockFile& operator=(const LockFile&) = delete;
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
 
-  int Lock() {
-    if (m_fd < 0) return errno;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) return errno;
+std::string NameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The exclusive lock of one profile: a file NAME.lock beside it (the profile
+// itself gets a new inode at every write, and may not exist yet), removed
+// again by its holder. A writer that waited on a lock file its holder has
+// removed meanwhile holds a lock that guards nothing, so it starts over.
+class ProfileLock {
+ public:
+  ProfileLock() = default;
+  ~ProfileLock() {
+    if (m_fd < 0) return;
+    ::unlink(m_path.c_str());  // while still held, so no one locks the old file unseen
+    ::close(m_fd);
+  }
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+
+  int Acquire(const std::string& path) {
+    for (;;) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) return errno;
+      int error = 0;
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          error = errno;
+          break;
+        }
+      }
+      struct stat held {};
+      struct stat named {};
+      if (error == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        m_fd = fd;
+        m_path = path;
+        return 0;
+      }
+      ::close(fd);
+      if (error != 0) return error;
     }
-    return 0;
   }
 
  private:
-  int m_fd;
+  int m_fd = -1;
+  std::string m_path;
 };
 
+// NAME.tmpPID.N, the temporary files of ReplaceFile.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + 4 || entry.substr(0, name.size()) != name) return false;
+  entry.remove_prefix(name.size());
+  if (entry.substr(0, 4) != ".tmp") return false;
+  entry.remove_prefix(4);
+  std::size_t dot = entry.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == entry.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i)
+    if (i != dot && (entry[i] < '0' || entry[i] > '9')) return false;
+  return true;
+}
+
+// Temporary files that a writer killed mid-write left behind. Under the
+// lock no other writer has one in flight, so every one found is stale.
+void RemoveStaleTemporaries(const std::string& path) {
+  std::string dir = FolderOf(path);
+  std::string name = NameOf(path);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* entry = ::readdir(d)) {
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
+    std::string stale = dir + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+  }
+  ::closedir(d);
+}
+
 // Replaces `path` with `text` through a temporary file in the same folder,
-// so the profile is either the old file or the new one, never a mix.
+// so the profile is either the old file or the new one, never a mix. The
+// temporary file has the profile's permissions before it holds a byte, so
+// a private profile is never readable by others, not even for a moment.
 int ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
   static unsigned counter = 0;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode != 0 ? (mode & 0777) : 0666);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;
-  int error = WriteAll(fd, text);
-  // An existing profile keeps its permissions; a new one gets the usual ones.
-  if (error == 0 && mode != 0 && ::fchmod(fd, mode) != 0) error = errno;
+  int error = 0;
+  // The creation mode passed the umask; the profile's own bits come back whole.
+  if (mode != 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd, text);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
@@ -159,9 +271,7 @@ int ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
     return error;
   }
   // The rename itself reaches the disk with the folder's entry.
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
@@ -169,141 +279,203 @@ int ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
   return 0;
 }
 
+// The file a profile's name stands for, its links followed one by one: a
+// link that points nowhere yet names the file to create, so the link stays.
+int FollowLinks(const std::string& start, std::string& path) {
+  path = start;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<std::size_t>(n) == sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  return ELOOP;
+}
+
 }  // namespace
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return pixdeck::EqualNoCase(a, b); }
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-  std::vector<Line> lines = SplitLines(text);
-  std::optional<Range> range = FindSection(lines, section);
-  if (!range) return std::nullopt;
-  for (std::size_t i = range->header + 1; i < range->end; ++i)
-    if (lines[i].kind == Kind::key && EqualNoCase(lines[i].name, key)) return std::string(lines[i].value);
+  LineReader reader(text);
+  Line line;
+  bool inSection = false;
+  while (reader.Next(line)) {
+    if (line.kind == Kind::section) {
+      if (inSection) return std::nullopt;  // only the first section of the name counts
+      inSection = EqualNoCase(line.name, section);
+      continue;
+    }
+    if (inSection && line.kind == Kind::key && EqualNoCase(line.name, key)) return std::string(line.value);
+  }
   return std::nullopt;
 }
 
 std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view text, std::string_view section) {
   std::vector<std::pair<std::string, std::string>> entries;
-  std::vector<Line> lines = SplitLines(text);
-  std::optional<Range> range = FindSection(lines, section);
-  if (!range) return entries;
-  for (std::size_t i = range->header + 1; i < range->end; ++i)
-    if (lines[i].kind == Kind::key) entries.emplace_back(lines[i].name, lines[i].value);
+  LineReader reader(text);
+  Line line;
+  bool inSection = false;
+  while (reader.Next(line)) {
+    if (line.kind == Kind::section) {
+      if (inSection) break;
+      inSection = EqualNoCase(line.name, section);
+      continue;
+    }
+    if (inSection && line.kind == Kind::key) entries.emplace_back(line.name, line.value);
+  }
   return entries;
 }
 
 std::string Edit(std::string_view text, std::string_view section, const char* key, const char* value) {
-  std::vector<Line> lines = SplitLines(text);
-  std::string_view eol = LineEnding(lines);
+  std::string_view eol = LineEnding(text);
   std::string out;
-  out.reserve(text.size() + 64);
+  LineReader reader(text);
+  Line line;
 
   if (key == nullptr) {
     // Every section of that name goes, so that no later copy of it shows up
     // in its place.
+    out.reserve(text.size());
     bool inDeleted = false;
-    for (const Line& line : lines) {
+    while (reader.Next(line)) {
       if (line.kind == Kind::section) inDeleted = EqualNoCase(line.name, section);
-      if (!inDeleted) out.append(text.substr(line.begin, line.body.size() + line.eol.size()));
+      if (!inDeleted) out.append(text.substr(line.begin, line.end - line.begin));
     }
     return out;
   }
 
-  std::optional<Range> range = FindSection(lines, section);
-  if (!range) {
+  SectionPlace place = FindSection(text, section, key);
+  std::string keyLine = value != nullptr ? KeyLine(key, value) : std::string();
+  out.reserve(text.size() + keyLine.size() + section.size() + 8);
+
+  if (!place.found) {
     if (value == nullptr) return std::string(text);
     out.assign(text);
-    if (!lines.empty()) {
-      if (lines.back().eol.empty()) out += eol;
+    if (!place.empty) {
+      out += Completion(place.last.eol, eol);
       // A blank line keeps the new section apart from the last one.
-      if (!Trim(lines.back().body).empty()) out += eol;
+      if (!Trim(place.last.body).empty()) out += eol;
     }
     out += '[';
     out += section;
     out += ']';
     out += eol;
-    out += KeyLine(key, value);
+    out += keyLine;
     out += eol;
     return out;
   }
 
-  std::size_t match = 0;
-  std::size_t lastKey = range->header;
-  bool found = false;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    if (lines[i].kind != Kind::key) continue;
-    lastKey = i;
-    if (!found && EqualNoCase(lines[i].name, key)) {
-      match = i;
-      found = true;
+  if (value != nullptr) {
+    // The key's first line changes in place; a new key follows the
+    // section's last one, ended as that line was.
+    const Line& at = place.keyFound ? place.match : place.lastKey;
+    if (place.keyFound) {
+      out.append(text.substr(0, at.begin));
+    } else {
+      out.append(text.substr(0, at.end));
+      out += Completion(at.eol, eol);
     }
+    out += keyLine;
+    out += at.eol;
+    out.append(text.substr(at.end));
+    return out;
   }
-  if (!found && value == nullptr) return std::string(text);
 
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    bool sameKey = i > range->header && i < range->end && line.kind == Kind::key && EqualNoCase(line.name, key);
-    if (value == nullptr && sameKey) continue;  // every copy of the key, or the next one would show through
-    if (found && i == match) {
-      out += KeyLine(key, value);
-      out += line.eol.empty() ? std::string_view() : line.eol;
-      continue;
-    }
-    out.append(text.substr(line.begin, line.body.size() + line.eol.size()));
-    if (!found && i == lastKey) {
-      if (line.eol.empty()) out += eol;
-      out += KeyLine(key, value);
-      out += line.eol.empty() ? std::string_view() : line.eol;
-    }
-  }
+  if (!place.keyFound) return std::string(text);
+  // Every copy of the key goes, or the next one would show through.
+  out.append(text.substr(0, place.match.begin));
+  LineReader inSection(text, place.match.begin, place.end);
+  while (inSection.Next(line))
+    if (line.kind != Kind::key || !EqualNoCase(line.name, key)) out.append(text.substr(line.begin, line.end - line.begin));
+  out.append(text.substr(place.end));
   return out;
 }
 
 FileText ReadWholeFile(const std::string& hostPath) {
   FileText result;
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe would block the reader, a device could hand out bytes for ever:
+  // only a regular file of a sane size is a profile. Looked at before the
+  // open, which on some devices does something by itself.
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) {
+    result.error = errno;
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.error = EINVAL;
+    return result;
+  }
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
     return result;
   }
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.error = EINVAL;  // swapped for something else since the look
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxProfileBytes) {
+    result.error = EFBIG;
+  }
+  result.mode = st.st_mode & 07777;
+  // One byte more than the size, to see a file that grew meanwhile.
+  std::size_t used = 0;
+  if (result.error == 0) result.text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  while (result.error == 0) {
+    if (used == result.text.size()) {
+      if (used > kMaxProfileBytes) {
+        result.error = EFBIG;
+        break;
+      }
+      result.text.resize(std::min<std::size_t>(used * 2 + 4096, kMaxProfileBytes + 1));
+    }
+    ssize_t n = ::read(fd, result.text.data() + used, result.text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.error = errno;
-      result.text.clear();
       break;
     }
     if (n == 0) break;
-    result.text.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (result.error != 0) {
+    result.text = std::string();
+  } else {
+    result.text.resize(used);
+  }
   return result;
 }
 
 int EditFile(const std::string& hostPath, std::string_view section, const char* key, const char* value) {
   // A profile kept as a link elsewhere (say, into a folder of dotfiles) is
-  // written where the link points; the rename would replace the link itself.
-  std::string path = hostPath;
+  // written where the link points, and the link stays.
+  std::string path;
+  if (int error = FollowLinks(hostPath, path)) return error;
+  // Nothing but a regular file is ever written or replaced, and no lock is
+  // made beside anything else (a device's folder least of all).
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) path = resolved;
-  }
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return EINVAL;
 
-  LockFile lock(path + ".lock");
-  if (int error = lock.Lock()) return error;
+  ProfileLock lock;
+  if (int error = lock.Acquire(path + ".lock")) return error;
+  RemoveStaleTemporaries(path);
 
   FileText old = ReadWholeFile(path);
   if (old.error != 0 && old.error != ENOENT) return old.error;
+  // A profile without a write right is read-only, as the platform's
+  // read-only attribute, which holds for every user; the rename would
+  // replace it regardless.
+  if (old.error == 0 && ((old.mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return EACCES;
+
   std::string text = Edit(old.text, section, key, value);
   if (old.error == 0 && text == old.text) return 0;
   if (old.error == ENOENT && text.empty()) return 0;  // deleting from a profile that is not there
-
-  mode_t mode = 0;
-  if (old.error == 0 && ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  return ReplaceFile(path, text, mode);
+  return ReplaceFile(path, text, old.error == 0 ? old.mode : 0);
 }
 
 }  // namespace pixdeck::ini

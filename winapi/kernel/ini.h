@@ -3,6 +3,7 @@
 // Internal to winapi/kernel.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,17 +29,28 @@ std::vector<std::pair<std::string, std::string>> SectionEntries(std::string_view
 // does not concern keep their bytes, their order and their line endings.
 std::string Edit(std::string_view text, std::string_view section, const char* key, const char* value);
 
-// Why a file could not be read or written, as an errno value (0: success).
+// The largest profile read, far above any real one: a bigger file reads as
+// absent rather than taking the memory a read of it would need.
+constexpr std::size_t kMaxProfileBytes = 32u << 20;
+
+// A profile's text and why it could not be read, as an errno value (0:
+// success): ENOENT for a file that does not exist, EINVAL for something
+// that is not a regular file (a folder, a pipe, a device, after following
+// links), EFBIG for a file larger than kMaxProfileBytes.
 struct FileText {
   std::string text;
-  int error = 0;  // ENOENT for a file that does not exist
+  int error = 0;
+  unsigned mode = 0;  // the file's permission bits
 };
 FileText ReadWholeFile(const std::string& hostPath);
 
 // Applies `Edit` to the file under an exclusive lock held from the read to
-// the rename (a lock file NAME.lock beside it, since the rename gives the
-// profile a new inode), writing a temporary file in the same folder, flushed
-// to disk and renamed over the old one, so a reader never sees a torn file.
+// the rename, writing a temporary file in the same folder, flushed to disk
+// and renamed over the old one, so a reader never sees a torn file. Links
+// are followed: the file they name changes and they stay. Refuses a file
+// that is not a regular one (EINVAL), one that cannot be read whole (EFBIG)
+// and a read-only one (EACCES). The lock file (NAME.lock) and temporary
+// files left by a writer that was killed go away with the next write.
 // Returns 0 or the errno of the step that failed.
 int EditFile(const std::string& hostPath, std::string_view section, const char* key, const char* value);
 

@@ -1,0 +1,224 @@
+// The Preferences dialog: the editor's location read afresh from WIN.INI at
+// every opening, stored whole at OK and never otherwise, with every other
+// byte of the profile left as it was.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "res/resource.h"
+#include "tests/app/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class CloseBy { OkButton, Enter, CancelButton, Escape, CloseBox };
+
+class PreferencesTest : public ProgramTest {
+ protected:
+  fs::path WinIni() const { return dir_ / "config" / "pixdeck" / "WIN.INI"; }
+
+  void WriteWinIni(const std::string& bytes) const {
+    fs::create_directories(WinIni().parent_path());
+    std::ofstream(WinIni(), std::ios::binary) << bytes;
+  }
+  std::string ReadWinIni() const {
+    std::ifstream in(WinIni(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static QLineEdit* Field(HWND dialog) { return qobject_cast<QLineEdit*>(Widget(GetDlgItem(dialog, IDC_EDITOR))); }
+
+  // Opens the dialog with the File menu's command, runs `inside` while it
+  // is up and closes it the way given; returns whether it came up.
+  static bool Open(CloseBy how, std::function<void(HWND dialog)> inside = {}) {
+    auto ran = std::make_shared<bool>(false);
+    WhenDialogUp([ran, how, inside](HWND dialog) {
+      *ran = true;
+      if (inside) inside(dialog);
+      Close(dialog, how);
+    });
+    SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(ID_FILE_PREFERENCES, 0), 0);
+    return *ran;
+  }
+
+  // The field's text at an opening closed with Cancel.
+  static std::string Shown() {
+    auto text = std::make_shared<std::string>();
+    EXPECT_TRUE(Open(CloseBy::CancelButton, [text](HWND dialog) { *text = Text(GetDlgItem(dialog, IDC_EDITOR)); }));
+    return *text;
+  }
+
+  // Replaces the field's text by typing, as the user does.
+  static void Type(HWND dialog, const QString& text) {
+    QLineEdit* field = Field(dialog);
+    SetFocus(GetDlgItem(dialog, IDC_EDITOR));
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    // Letters beyond ASCII come as the keyboard layout gives them: a key
+    // event carrying the text.
+    for (const QChar c : text) {
+      if (c.unicode() < 0x80)
+        QTest::keyClick(field, c.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+
+  static void Close(HWND dialog, CloseBy how) {
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : Widget(dialog);
+    switch (how) {
+      case CloseBy::OkButton:
+        QTest::mouseClick(qobject_cast<QPushButton*>(Widget(GetDlgItem(dialog, IDOK))), Qt::LeftButton);
+        break;
+      case CloseBy::CancelButton:
+        QTest::mouseClick(qobject_cast<QPushButton*>(Widget(GetDlgItem(dialog, IDCANCEL))), Qt::LeftButton);
+        break;
+      case CloseBy::Enter:
+        QTest::keyClick(focused, Qt::Key_Return);
+        break;
+      case CloseBy::Escape:
+        QTest::keyClick(focused, Qt::Key_Escape);
+        break;
+      case CloseBy::CloseBox:
+        Widget(dialog)->close();
+        break;
+    }
+  }
+};
+
+TEST_F(PreferencesTest, OpensAtTheOwnersCornerWithOkFocusedAndAnEmptyFieldOnFirstUse) {
+  RunProgram([this] {
+    EXPECT_TRUE(Open(CloseBy::CancelButton, [](HWND dialog) {
+      EXPECT_EQ(Text(dialog), "Preferences");
+      EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "");
+      EXPECT_FALSE(IsWindowEnabled(MainWindow())) << "modal over the main window";
+      EXPECT_EQ(Widget(dialog)->focusWidget(), Widget(GetDlgItem(dialog, IDOK)));
+
+      // Template position (0, 0): the top-left corner of the owner's client area.
+      POINT origin{0, 0};
+      ClientToScreen(MainWindow(), &origin);
+      RECT placed{};
+      GetWindowRect(dialog, &placed);
+      EXPECT_EQ(placed.left, origin.x);
+      EXPECT_EQ(placed.top, origin.y);
+      RECT size{0, 0, 278, 68};
+      MapDialogRect(dialog, &size);
+      RECT client{};
+      GetClientRect(dialog, &client);
+      EXPECT_EQ(client.right, size.right);
+      EXPECT_EQ(client.bottom, size.bottom);
+    }));
+    EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+    EXPECT_FALSE(fs::exists(WinIni())) << "Cancel writes nothing, not even an empty profile";
+
+    // OK with the empty field stores the key with an empty value.
+    EXPECT_TRUE(Open(CloseBy::OkButton));
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=\n");
+    EXPECT_EQ(Shown(), "");
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// Every way to close the dialog after an edit: only OK and Enter store,
+// and they change the one line; the other bytes of WIN.INI stay as they are.
+struct CloseCase {
+  const char* name;
+  CloseBy how;
+  bool stores;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class PreferencesCloseTest : public PreferencesTest, public testing::WithParamInterface<CloseCase> {};
+
+const char kWinIniBefore[] =
+    "; the system profile\r\n"
+    "[Desktop]\r\n"
+    "Wallpaper = tiles.bmp \r\n"
+    "\r\n"
+    "[pixdeck]\r\n"
+    "; the editor of the browser\r\n"
+    "editor=/usr/bin/old\r\n"
+    "Other=1\r\n"
+    "[Fonts]\r\n"
+    "Editor=not this one\r\n";
+
+TEST_P(PreferencesCloseTest, OnlyOkAndEnterStoreTheEditedText) {
+  const CloseCase c = GetParam();
+  WriteWinIni(kWinIniBefore);
+  RunProgram([this, c] {
+    EXPECT_TRUE(Open(c.how, [](HWND dialog) {
+      EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "/usr/bin/old");
+      Type(dialog, QStringLiteral("/opt/new editor/ed"));
+    }));
+    std::string expected = kWinIniBefore;
+    if (c.stores) expected.replace(expected.find("editor=/usr/bin/old"), 19, "Editor=/opt/new editor/ed");
+    EXPECT_EQ(ReadWinIni(), expected);
+    EXPECT_EQ(Shown(), c.stores ? "/opt/new editor/ed" : "/usr/bin/old");
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PreferencesCloseTest,
+                         testing::Values(CloseCase{"OkButton", CloseBy::OkButton, true},
+                                         CloseCase{"Enter", CloseBy::Enter, true},
+                                         CloseCase{"CancelButton", CloseBy::CancelButton, false},
+                                         CloseCase{"Escape", CloseBy::Escape, false},
+                                         CloseCase{"CloseBox", CloseBy::CloseBox, false}),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesTest, AValueChangedOutsideTheProgramShowsAtTheNextOpening) {
+  WriteWinIni("[PixDeck]\nEditor=/usr/bin/first\n");
+  RunProgram([this] {
+    EXPECT_EQ(Shown(), "/usr/bin/first");
+    WriteWinIni("[PixDeck]\nEditor=/usr/bin/second\n");
+    EXPECT_EQ(Shown(), "/usr/bin/second");
+    fs::remove(WinIni());
+    EXPECT_EQ(Shown(), "");
+  });
+}
+
+TEST_F(PreferencesTest, ALongLocationIsStoredWholeAndReadBackCutOnACharacterBoundary) {
+  // 254 ASCII letters, then "é" (2 bytes) across the 255-byte cut, then more.
+  const QString typed = QString(254, QChar('a')) + QChar(0xE9) + QString(60, QChar('z'));
+  const std::string stored = typed.toUtf8().toStdString();
+  RunProgram([this, typed, stored] {
+    EXPECT_TRUE(Open(CloseBy::OkButton, [typed](HWND dialog) { Type(dialog, typed); }));
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=" + stored + "\n");
+    EXPECT_EQ(Shown(), std::string(254, 'a'));
+    // OK on the cut text stores what the field shows.
+    EXPECT_TRUE(Open(CloseBy::OkButton));
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=" + std::string(254, 'a') + "\n");
+  });
+}
+
+// The text goes to the profile exactly as typed, blanks, quotes and letter
+// case included; the profile's read trims the blanks around a value, as the
+// platform's does, so the next opening shows the text without them.
+TEST_F(PreferencesTest, TheTextIsStoredAsTypedAndReadBackTrimmed) {
+  const struct {
+    QString typed;
+    std::string stored;
+    std::string shown;
+  } cases[] = {
+      {QStringLiteral("  /opt/My Editor/ed  "), "  /opt/My Editor/ed  ", "/opt/My Editor/ed"},
+      {QStringLiteral("\"C:\\Program Files\\ed.exe\""), "\"C:\\Program Files\\ed.exe\"",
+       "\"C:\\Program Files\\ed.exe\""},
+      {QString::fromUtf8("/opt/\xC3\xA9" "diteur"), "/opt/\xC3\xA9" "diteur", "/opt/\xC3\xA9" "diteur"},
+  };
+  RunProgram([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.stored);
+      EXPECT_TRUE(Open(CloseBy::OkButton, [&c](HWND dialog) { Type(dialog, c.typed); }));
+      EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=" + c.stored + "\n");
+      EXPECT_EQ(Shown(), c.shown);
+    }
+  });
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Program start with real child processes: an editor of the tests' own, a
+// script that writes down the arguments it was given, one record each.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/winapi/kernel/temp_tree.h"
+#include "winapi/kernel/drives.h"
+#include "winapi/kernel/exec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes its arguments as NUL-ended records into $PIXDECK_TEST_ARGS/PID.args
+// (renamed into place, so a reader never sees half of it); with
+// PIXDECK_TEST_LINGER set it then stays, as the same process, for a while.
+const char kEditorScript[] =
+    "#!/bin/sh\n"
+    "out=\"$PIXDECK_TEST_ARGS/$$\"\n"
+    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.part\"\n"
+    "mv \"$out.part\" \"$out.args\"\n"
+    "if [ -n \"$PIXDECK_TEST_LINGER\" ]; then exec sleep 30; fi\n";
+
+struct Started {
+  pid_t pid = 0;
+  std::vector<std::string> args;
+};
+
+class ExecTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* path = std::getenv("PATH")) oldPath = path;
+    tree.MakeDir("args");
+    tree.MakeDir("pics/sub");
+    tree.MakeDir("work");
+    ::setenv("PIXDECK_TEST_ARGS", tree.Path("args").c_str(), 1);
+    ::unsetenv("PIXDECK_TEST_LINGER");
+    tree.WriteFile("config/pixdeck/WIN.INI", "[Drives]\nP=" + tree.Path("pics") + "\n");
+    InitDrives();
+    // A shell that read the line would run its commands here.
+    ASSERT_EQ(::chdir(tree.Path("work").c_str()), 0);
+    editor = MakeEditor("bin/editor");
+  }
+
+  void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
+
+  std::string MakeEditor(const std::string& relative, const char* script = kEditorScript) {
+    tree.WriteFile(relative, script);
+    ::chmod(tree.Path(relative).c_str(), 0755);
+    return tree.Path(relative);
+  }
+
+  // The editors that have written down their arguments so far, waiting up
+  // to a deadline for `count` of them.
+  std::vector<Started> WaitForEditors(std::size_t count) {
+    std::vector<Started> found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      found.clear();
+      for (const auto& entry : fs::directory_iterator(tree.Path("args"))) {
+        if (entry.path().extension() != ".args") continue;
+        Started s;
+        s.pid = std::stoi(entry.path().stem().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string record;
+        while (std::getline(in, record, '\0')) s.args.push_back(record);
+        found.push_back(s);
+      }
+      if (found.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return found;
+  }
+
+  std::vector<std::string> ArgsOfOneStart(const std::string& cmdLine) {
+    for (const auto& entry : fs::directory_iterator(tree.Path("args"))) fs::remove(entry.path());
+    EXPECT_GT(WinExec(cmdLine.c_str(), 5), 31u) << cmdLine;
+    std::vector<Started> started = WaitForEditors(1);
+    EXPECT_EQ(started.size(), 1u) << cmdLine;
+    return started.empty() ? std::vector<std::string>{"(not started)"} : started[0].args;
+  }
+
+  TempTree tree;
+  std::string editor;
+  std::string oldPath = "/usr/bin:/bin";
+};
+
+// Hostile file names arrive whole, as one argument, and nothing reads them
+// as commands; drive paths arrive as the host paths they name.
+TEST_F(ExecTest, TheRestOfTheLineArrivesAsOneArgument) {
+  for (const char* name : {"a b.bmp", "x.bmp", "A B.bmp"}) tree.WriteFile("pics/" + std::string(name), "BM");
+  tree.WriteFile("pics/sub/in sub.bmp", "BM");
+  const std::string pics = tree.Path("pics");
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\"));
+  const struct {
+    std::string tail;
+    std::string expected;
+  } cases[] = {
+      {"P:\\a b.bmp", pics + "/a b.bmp"},
+      {"P:\\it's \"one\".bmp", "P:\\it's \"one\".bmp"},  // not a name a drive can hold: passed as it stands
+      {"P:\\it's.bmp", pics + "/it's.bmp"},
+      {"P:\\a;touch pwned;.bmp", pics + "/a;touch pwned;.bmp"},
+      {"P:\\$(touch pwned).bmp", pics + "/$(touch pwned).bmp"},
+      {"P:\\`touch pwned` & x.bmp", pics + "/`touch pwned` & x.bmp"},
+      {"P:\\x | y > z.bmp", "P:\\x | y > z.bmp"},
+      {"P:\\-rf.bmp", pics + "/-rf.bmp"},
+      {"P:\\\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5.bmp", pics + "/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5.bmp"},
+      {"P:\\\\x.bmp", pics + "/x.bmp"},             // a drive root's field and the appended separator
+      {"\\x.bmp", pics + "/x.bmp"},                 // an empty field: rooted on the current drive
+      {"sub\\in sub.bmp", pics + "/sub/in sub.bmp"},  // a field edited to a relative path
+      {"p:\\a B.BMP", pics + "/A B.bmp"},           // names matched as the drive matches them
+      {"C:" + tree.Path("pics/x.bmp"), pics + "/x.bmp"},
+      {"/host/path with \"quotes\".bmp", "/host/path with \"quotes\".bmp"},
+      {"-v", "-v"},
+      {" two blanks", " two blanks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(ArgsOfOneStart(editor + " " + c.tail), std::vector<std::string>{c.expected});
+  }
+  EXPECT_EQ(ArgsOfOneStart(editor), std::vector<std::string>{}) << "no rest, no argument";
+  EXPECT_EQ(ArgsOfOneStart("  " + editor + " x"), std::vector<std::string>{"x"}) << "leading blanks skipped";
+  EXPECT_FALSE(tree.Exists("work/pwned"));
+  EXPECT_FALSE(tree.Exists("work/z.bmp"));
+}
+
+// The program is the longest prefix that names one: blanks in its own
+// path, drive paths, names found on PATH.
+TEST_F(ExecTest, TheProgramIsTheLongestPrefixThatNamesOne) {
+  const std::string spaced = MakeEditor("pics/my editors/ed it");
+  MakeEditor("pics/my");  // a shorter prefix that is a program too
+  MakeEditor("path dir/pixdeck-test-editor");
+  ::setenv("PATH", ("/nonexistent:" + tree.Path("path dir") + ":/usr/bin:/bin").c_str(), 1);
+  const struct {
+    std::string line;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {spaced + " P:\\x.bmp", {tree.Path("pics/x.bmp")}},
+      {"P:\\my editors\\ed it P:\\x.bmp", {tree.Path("pics/x.bmp")}},
+      {"p:\\MY EDITORS\\ED IT x y", {"x y"}},
+      {"P:\\my editors\\ed it", {}},
+      {"P:\\my x y", {"x y"}},
+      {"pixdeck-test-editor P:\\a b.bmp", {tree.Path("pics/a b.bmp")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ArgsOfOneStart(c.line), c.expected);
+  }
+}
+
+TEST_F(ExecTest, ALineThatNamesNoProgramStartsNothingAndSaysWhy) {
+  tree.WriteFile("pics/data.bmp", "BM not a program");
+  tree.WriteFile("pics/runnable data", "\x7F" "ELF but not really");
+  ::chmod(tree.Path("pics/runnable data").c_str(), 0755);
+  MakeEditor("work/editor");  // in the working folder only
+  ::setenv("PATH", (":.:work:" + tree.Path("nothing")).c_str(), 1);
+  const struct {
+    std::string line;
+    UINT expected;
+  } cases[] = {
+      {tree.Path("pics/nothing") + " x.bmp", WINEXEC_FILE_NOT_FOUND},
+      {tree.Path("nofolder/editor") + " x.bmp", WINEXEC_PATH_NOT_FOUND},
+      {tree.Path("no folder/editor") + " x.bmp", WINEXEC_FILE_NOT_FOUND},  // the first word's file is missing
+      {"P:\\nothing x.bmp", WINEXEC_FILE_NOT_FOUND},
+      {"P:\\nofolder\\editor x.bmp", WINEXEC_PATH_NOT_FOUND},
+      {"Q:\\editor x.bmp", WINEXEC_PATH_NOT_FOUND},  // a drive that is not configured
+      {"P:\\sub x.bmp", WINEXEC_FILE_NOT_FOUND},     // a folder
+      {tree.Path("pics") + " x.bmp", WINEXEC_FILE_NOT_FOUND},
+      {"P:\\data.bmp P:\\x.bmp", WINEXEC_BAD_FORMAT},  // a data file
+      {"P:\\runnable data P:\\x.bmp", WINEXEC_BAD_FORMAT},  // marked runnable, but no program
+      {"/dev/null x", WINEXEC_BAD_FORMAT},
+      {"editor x.bmp", WINEXEC_FILE_NOT_FOUND},  // PATH's relative folders are not searched
+      {"P:\\bad*name x", WINEXEC_FILE_NOT_FOUND},
+      {"", WINEXEC_FILE_NOT_FOUND},
+      {"   ", WINEXEC_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WinExec(c.line.c_str(), 5), c.expected) << c.line;
+  EXPECT_EQ(WinExec(nullptr, 5), WINEXEC_FILE_NOT_FOUND);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::is_empty(tree.Path("args"))) << "nothing ran";
+}
+
+std::string ProcField(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "(none)";
+}
+
+// The editor runs on its own: WinExec returns while it still runs, it is no
+// child of ours (so never a zombie of ours), and it inherits neither our
+// blocked or ignored signals nor our open files.
+TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
+  ::setenv("PIXDECK_TEST_LINGER", "1", 1);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &block, nullptr), 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGRTMIN + 5, SIG_IGN);
+  int inherited = ::open(tree.Path("config/pixdeck/WIN.INI").c_str(), O_RDONLY);  // no close-on-exec
+  ASSERT_GE(inherited, 0);
+
+  ASSERT_GT(WinExec((editor + " one").c_str(), 5), 31u);
+  ASSERT_GT(WinExec((editor + " two").c_str(), 5), 31u);
+  std::vector<Started> started = WaitForEditors(2);
+  ASSERT_EQ(started.size(), 2u) << "two starts, two editors";
+  EXPECT_NE(started[0].pid, started[1].pid);
+  std::vector<std::string> args{started[0].args.at(0), started[1].args.at(0)};
+  std::sort(args.begin(), args.end());
+  EXPECT_EQ(args, (std::vector<std::string>{"one", "two"}));
+
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "neither the editors nor the middle process are left to us";
+  for (const Started& s : started) {
+    SCOPED_TRACE(s.pid);
+    // Still running, after WinExec returned: nothing waited for it. Looked
+    // at once the script has become the program it stays as, so that the
+    // shell's own files and signals are out of the picture.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ProcField(s.pid, "status", "Name:\t") != "sleep" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(::kill(s.pid, 0), 0);
+    EXPECT_NE(ProcField(s.pid, "status", "PPid:\t"), std::to_string(::getpid()));
+    // Signals 32 and 33 are the C library's own, out of a program's reach
+    // (the test runner may leave them ignored); every other one is clean.
+    const unsigned long long reserved = (1ULL << 31) | (1ULL << 32);
+    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigBlk:\t"), nullptr, 16) & ~reserved, 0u);
+    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigIgn:\t"), nullptr, 16) & ~reserved, 0u);
+    std::vector<std::string> fds;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(s.pid) + "/fd"))
+      fds.push_back(entry.path().filename().string());
+    std::sort(fds.begin(), fds.end());
+    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+    ::kill(s.pid, SIGKILL);
+  }
+  // The start changed nothing of our own signal state.
+  struct sigaction pipeAction {};
+  ::sigaction(SIGPIPE, nullptr, &pipeAction);
+  EXPECT_EQ(pipeAction.sa_handler, SIG_IGN);
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  EXPECT_TRUE(sigismember(&blocked, SIGTERM));
+
+  ::close(inherited);
+  ::sigprocmask(SIG_UNBLOCK, &block, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGRTMIN + 5, SIG_DFL);
+}
+
+}  // namespace

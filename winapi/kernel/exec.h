@@ -1,0 +1,20 @@
+// Program start. No shell ever reads the command line: the program is the
+// longest prefix of its blank-separated words that names an executable
+// regular file (a host path starting with "/", a drive path, or a bare name
+// found on PATH), and the rest of the line after the blank that ends it goes
+// to the program as one argument, as the host path when it is a drive path.
+// The program runs detached: nothing waits for it or watches it.
+#pragma once
+
+#include "winapi/types.h"
+
+// Results below 32 say why nothing was started.
+constexpr UINT WINEXEC_OUT_OF_MEMORY = 0;
+constexpr UINT WINEXEC_FILE_NOT_FOUND = 2;  // ERROR_FILE_NOT_FOUND: no such program (a folder included)
+constexpr UINT WINEXEC_PATH_NOT_FOUND = 3;  // ERROR_PATH_NOT_FOUND: its folder does not exist
+constexpr UINT WINEXEC_BAD_FORMAT = 11;     // ERROR_BAD_FORMAT: a file that cannot run (data, no execute right)
+
+// Starts the program of `cmdLine`; returns a value above 31 when it started,
+// else one of the values above. The show command is the window manager's to
+// decide on this system and is not passed on.
+UINT WinExec(LPCSTR cmdLine, UINT showCmd);
