@@ -10,10 +10,11 @@
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "winapi/kernel/exec.h"
+#include "winapi/kernel/profile.h"
 
 IMPLEMENT_DYNCREATE(CPixDeckView, CFormView)
 
-// FIXME: Edit Image has no handler yet.
 BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
   // Directory and file lists
   ON_LBN_DBLCLK(IDC_DIRLIST, OnDoubleClickDirList)
@@ -22,6 +23,7 @@ BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
   ON_LBN_DBLCLK(IDC_BMPLIST, OnDoubleClickBmpList)
   ON_LBN_SELCHANGE(IDC_BMPLIST, OnSelChangeBmpList)
   // Buttons
+  ON_BN_CLICKED(IDC_EDITIMAGE, OnEditImage)
   ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
 END_MESSAGE_MAP()
 
@@ -148,6 +150,37 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
   return 1;
+}
+
+void CPixDeckView::OnEditImage() {
+  char szFilePath[256];
+  char szCommand[256];
+  char szFileName[256];
+  GetDlgItemTextA(m_hWnd, IDC_DIRECTORY, szFilePath, 256);
+  GetProfileStringA("PixDeck", "Editor", nullptr, szCommand, 256);
+  szFileName[0] = '\0';
+  DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
+  // With no file picked there is nothing to edit; an editor started on the
+  // folder alone would open something the user did not choose.
+  if (szFileName[0] == '\0') return;
+
+  // The joins go whole, however long: a path cut to its area would name
+  // another file, or none.
+  CString strFilePath = szFilePath;
+  strFilePath += "\\";
+  strFilePath += szFileName;
+
+  const char* const kInvalidViewer =
+      "You have specified an invalid image viewer in the Preferences!\nPlease provide the correct location to "
+      "your viewer.";
+  if (std::strspn(szCommand, " \t") == std::strlen(szCommand)) {
+    AfxMessageBox(kInvalidViewer);
+    return;
+  }
+  CString strCommand = szCommand;
+  strCommand += " ";
+  strCommand += strFilePath;
+  if (WinExec(strCommand, SW_SHOW) <= 31) AfxMessageBox(kInvalidViewer);
 }
 
 void CPixDeckView::CalcImageViewRect() {

@@ -28,6 +28,8 @@ class CPixDeckView : public CFormView {
   // Image preview
   void OnSelChangeBmpList();
   void OnDoubleClickBmpList();
+  // Editor launch
+  void OnEditImage();
 
   int LoadPreview(const char* pszFileName);
   void CalcImageViewRect();
