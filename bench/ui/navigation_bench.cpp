@@ -22,11 +22,13 @@
 #include "res/resource.h"
 
 namespace fs = std::filesystem;
+using uibench::Check;
 using uibench::Control;
 using uibench::Count;
 using uibench::Form;
 using uibench::Median;
 using uibench::TimeMs;
+using uibench::Verdict;
 
 namespace {
 
@@ -106,12 +108,6 @@ void DoubleClickDirEntry(const std::string& text) {
 struct Samples {
   std::vector<double> bare, fieldHandler, fieldPainted, backslash, backspace, parent, child;
 };
-
-bool failed = false;
-void Check(bool ok, const char* what) {
-  if (!ok && !failed) std::fprintf(stderr, "navigation_bench: %s\n", what);
-  failed = failed || !ok;
-}
 
 void Measure(const fs::path& large, int rounds, Samples& s) {
   HWND bmpList = Control(IDC_BMPLIST);
@@ -203,8 +199,6 @@ void Measure(const fs::path& large, int rounds, Samples& s) {
   }
 }
 
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,24 +224,28 @@ int main(int argc, char** argv) {
   if (::chdir(oldCwd) != 0) return 1;
   std::error_code ec;
   fs::remove_all(work, ec);
-  if (failed) return 1;
+  if (uibench::Failed()) return 1;
 
   const double bare = Median(s.bare);
   const double field = Median(s.fieldPainted);
   const double parent = Median(s.parent);
-  std::printf("folder of 100,000 entries (40,000 BMP files, 59,000 other files, 1,000 folders), median of %d rounds\n",
-              rounds);
-  std::printf("  bare readdir pass                                  %8.1f ms\n", bare);
-  std::printf("  field set to the folder, to list 1005 painted      %8.1f ms  %.2fx the bare pass (<= %.0fx) %s\n",
-              field, field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
-  std::printf("    of which the change notification's handler       %8.1f ms\n", Median(s.fieldHandler));
-  std::printf("  keystroke \"\\\" after \"P:\\large\", to list painted    %8.1f ms  %.2fx the bare pass\n",
-              Median(s.backslash), Median(s.backslash) / bare);
-  std::printf("  keystroke Backspace back to \"P:\\large\", painted     %8.1f ms  %.2fx the bare pass\n",
-              Median(s.backspace), Median(s.backspace) / bare);
+  auto line = [](const char* label, double ms) { std::printf("  %-54s %8.2f ms", label, ms); };
+  std::printf("a folder of 100,000 entries (40,000 BMP files, 59,000 other files, 1,000 folders),\n"
+              "  median of %d rounds\n", rounds);
+  line("one bare readdir pass over it", bare);
+  std::printf("\n");
+  line("field set to it, to list 1005 filled and painted", field);
+  std::printf("  %.2fx the bare pass (<= %.0fx) %s\n", field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
+  line("  of which the change notification's handler", Median(s.fieldHandler));
+  std::printf("\n");
+  line("keystroke \"\\\" after \"P:\\large\", to list 1005 painted", Median(s.backslash));
+  std::printf("  %.2fx the bare pass\n", Median(s.backslash) / bare);
+  line("keystroke Backspace back to \"P:\\large\", the same", Median(s.backspace));
+  std::printf("  %.2fx the bare pass\n", Median(s.backspace) / bare);
   std::printf("folders of 100 entries (40 BMP files, 55 other files, 5 folders), median of %d rounds\n", rounds);
-  std::printf("  double-click on [..], to both lists painted        %8.2f ms  (<= %.0f ms) %s\n", parent,
-              kParentTarget, Verdict(parent <= kParentTarget));
-  std::printf("  double-click on a folder, to both lists painted    %8.2f ms\n", Median(s.child));
+  line("double-click on [..], to both lists filled and painted", parent);
+  std::printf("  (<= %.0f ms) %s\n", kParentTarget, Verdict(parent <= kParentTarget));
+  line("double-click on a folder, the same", Median(s.child));
+  std::printf("\n");
   return 0;
 }

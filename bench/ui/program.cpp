@@ -144,6 +144,19 @@ std::string CurrentDirectory() {
   return current;
 }
 
+namespace {
+bool failed = false;
+}  // namespace
+
+void Check(bool ok, const std::string& what) {
+  if (!ok && !failed) std::fprintf(stderr, "%s\n", what.c_str());
+  failed = failed || !ok;
+}
+
+bool Failed() { return failed; }
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
 double TimeMs(const std::function<void()>& step) {
   const auto start = std::chrono::steady_clock::now();
   step();

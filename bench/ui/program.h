@@ -42,6 +42,13 @@ int Count(int listId);
 int Row(int listId, const std::string& text);
 std::string CurrentDirectory();
 
+// Notes a check that failed, telling the first on stderr; a run with one
+// prints no figures and ends with exit code 1.
+void Check(bool ok, const std::string& what);
+bool Failed();
+// "met" or "MISSED", after a target.
+const char* Verdict(bool met);
+
 // Runs `step` and returns its wall time in milliseconds.
 double TimeMs(const std::function<void()>& step);
 double Median(std::vector<double> samples);
