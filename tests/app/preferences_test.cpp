@@ -172,6 +172,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, PreferencesCloseTest,
                                          CloseCase{"CloseBox", CloseBy::CloseBox, false}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
+// Set by keyboard alone: Alt+F, P opens the dialog with OK focused, Tab
+// reaches the field (OK, Cancel, then the field), Enter stores.
+TEST_F(PreferencesTest, SetByKeyboardAlone) {
+  RunProgram([this] {
+    auto ran = std::make_shared<bool>(false);
+    WhenDialogUp([ran](HWND dialog) {
+      *ran = true;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), Field(dialog));
+      QTest::keyClicks(QApplication::focusWidget(), "/usr/bin/ed");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    MainWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    Settle();
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "Alt+F opens the File menu";
+    QTest::keyClick(menu, Qt::Key_P);
+    for (int i = 0; i < 100 && !*ran; ++i) Settle();
+    EXPECT_TRUE(*ran);
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=/usr/bin/ed\n");
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
 TEST_F(PreferencesTest, AValueChangedOutsideTheProgramShowsAtTheNextOpening) {
   WriteWinIni("[PixDeck]\nEditor=/usr/bin/first\n");
   RunProgram([this] {
