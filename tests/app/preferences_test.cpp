@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "res/resource.h"
 #include "tests/app/harness.h"
@@ -120,6 +122,10 @@ TEST_F(PreferencesTest, OpensAtTheOwnersCornerWithOkFocusedAndAnEmptyFieldOnFirs
     EXPECT_TRUE(Open(CloseBy::OkButton));
     EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=\n");
     EXPECT_EQ(Shown(), "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(WinIni().parent_path()))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"WIN.INI"}) << "no lock or temporary file stays beside it";
   });
   EXPECT_TRUE(dialogs_.boxes.empty());
 }
