@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -203,6 +205,27 @@ TEST_F(PreferencesTest, SetByKeyboardAlone) {
     EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=/usr/bin/ed\n");
   });
   EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// Pipes in place of both profiles: the program starts, the dialog shows an
+// empty field, OK stores nothing, and the program ends normally with the
+// pipes left as they are.
+TEST_F(PreferencesTest, PipesAsProfilesNeitherBlockNorBreakTheProgram) {
+  fs::create_directories(WinIni().parent_path());
+  const fs::path settings = WinIni().parent_path() / "pixdeck.INI";
+  ASSERT_EQ(mkfifo(WinIni().c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  const int code = RunProgram([] {
+    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) {
+      EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "");
+      Type(dialog, QStringLiteral("/usr/bin/ed"));
+    }));
+    EXPECT_EQ(Shown(), "");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::is_fifo(WinIni()));
+  EXPECT_TRUE(fs::is_fifo(settings));
+  EXPECT_TRUE(dialogs_.boxes.empty()) << "a failed profile write is not reported";
 }
 
 TEST_F(PreferencesTest, AValueChangedOutsideTheProgramShowsAtTheNextOpening) {
