@@ -4,9 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "res/resource.h"
 #include "tests/app/harness.h"
@@ -120,6 +124,10 @@ TEST_F(PreferencesTest, OpensAtTheOwnersCornerWithOkFocusedAndAnEmptyFieldOnFirs
     EXPECT_TRUE(Open(CloseBy::OkButton));
     EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=\n");
     EXPECT_EQ(Shown(), "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(WinIni().parent_path()))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"WIN.INI"}) << "no lock or temporary file stays beside it";
   });
   EXPECT_TRUE(dialogs_.boxes.empty());
 }
@@ -171,6 +179,54 @@ INSTANTIATE_TEST_SUITE_P(Ways, PreferencesCloseTest,
                                          CloseCase{"Escape", CloseBy::Escape, false},
                                          CloseCase{"CloseBox", CloseBy::CloseBox, false}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// Set by keyboard alone: Alt+F, P opens the dialog with OK focused, Tab
+// reaches the field (OK, Cancel, then the field), Enter stores.
+TEST_F(PreferencesTest, SetByKeyboardAlone) {
+  RunProgram([this] {
+    auto ran = std::make_shared<bool>(false);
+    WhenDialogUp([ran](HWND dialog) {
+      *ran = true;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), Field(dialog));
+      QTest::keyClicks(QApplication::focusWidget(), "/usr/bin/ed");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    MainWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    Settle();
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "Alt+F opens the File menu";
+    QTest::keyClick(menu, Qt::Key_P);
+    for (int i = 0; i < 100 && !*ran; ++i) Settle();
+    EXPECT_TRUE(*ran);
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nEditor=/usr/bin/ed\n");
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// Pipes in place of both profiles: the program starts, the dialog shows an
+// empty field, OK stores nothing, and the program ends normally with the
+// pipes left as they are.
+TEST_F(PreferencesTest, PipesAsProfilesNeitherBlockNorBreakTheProgram) {
+  fs::create_directories(WinIni().parent_path());
+  const fs::path settings = WinIni().parent_path() / "pixdeck.INI";
+  ASSERT_EQ(mkfifo(WinIni().c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  const int code = RunProgram([] {
+    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) {
+      EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "");
+      Type(dialog, QStringLiteral("/usr/bin/ed"));
+    }));
+    EXPECT_EQ(Shown(), "");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::is_fifo(WinIni()));
+  EXPECT_TRUE(fs::is_fifo(settings));
+  EXPECT_TRUE(dialogs_.boxes.empty()) << "a failed profile write is not reported";
+}
 
 TEST_F(PreferencesTest, AValueChangedOutsideTheProgramShowsAtTheNextOpening) {
   WriteWinIni("[PixDeck]\nEditor=/usr/bin/first\n");

@@ -22,7 +22,8 @@ std::string GetSystemProfilePath();
 // drive); a null name is WIN.INI.
 // Values are read with the blanks around them trimmed, as section and key
 // names are. A read copies at most size - 1 bytes, never half a character,
-// and returns the count copied.
+// and returns the count copied. A profile that is no regular file (after
+// following links) or is larger than a sane bound reads as absent.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
@@ -31,6 +32,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR 
 // any of the texts, a key that would read as another line's kind ("=" in it,
 // or a leading "[" or ";") and a "]" in a section name: written as they are
 // they would read back as other keys or sections than the ones written.
+// Fails, leaving the profile as it is, for one that is no regular file, is
+// too large to read or has no write permission (the read-only attribute).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
 // The system profile, WIN.INI in the Windows directory.
