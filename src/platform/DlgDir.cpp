@@ -48,8 +48,9 @@ std::vector<std::string> Entries(const Target& target, const DirectoryContents& 
       if (e.isDirectory && (hidden || !e.isHidden)) items.push_back("[" + e.name + "]");
   }
   if (fileType & (DDL_DRIVES | DDL_DIRECTORY)) return items;
+  const FileMask fileMask(mask);
   for (const DirectoryEntry& e : contents.entries) {
-    if (e.isDirectory || (e.isHidden && !hidden) || !MatchesMask(e.name, mask)) continue;
+    if (e.isDirectory || (e.isHidden && !hidden) || !fileMask.Matches(e.name)) continue;
     if (!(fileType & DDL_READONLY) && IsReadOnlyEntry(target.hostPath, e.name)) continue;
     items.push_back(e.name);
   }

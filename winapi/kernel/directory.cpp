@@ -94,9 +94,12 @@ PathSpec SplitPathSpec(std::string_view spec) {
   return PathSpec{spec.substr(0, cut), spec.substr(cut)};
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
+FileMask::FileMask(std::string_view mask) : folded_(pixdeck::FoldCase(mask)) {}
+
+bool FileMask::Matches(std::string_view name) const {
   const std::string foldedName = pixdeck::FoldCase(name);
-  const std::string foldedMask = pixdeck::FoldCase(mask);
-  if (Glob(foldedName, foldedMask)) return true;
-  return foldedName.find('.') == std::string::npos && Glob(foldedName + ".", foldedMask);
+  if (Glob(foldedName, folded_)) return true;
+  return foldedName.find('.') == std::string::npos && Glob(foldedName + ".", folded_);
 }
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return FileMask(mask).Matches(name); }

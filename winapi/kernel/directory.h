@@ -37,3 +37,13 @@ PathSpec SplitPathSpec(std::string_view spec);
 // also matches as if it ended in "." (so "*." matches exactly such names and
 // "*.*" every name).
 bool MatchesMask(std::string_view name, std::string_view mask);
+
+// The same with the mask folded once, for a listing that matches many names.
+class FileMask {
+ public:
+  explicit FileMask(std::string_view mask);
+  bool Matches(std::string_view name) const;
+
+ private:
+  std::string folded_;
+};
