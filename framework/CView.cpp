@@ -40,6 +40,10 @@ void CView::OnDraw(CDC* pDC) {}
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
   if (!bActivate || pActivateView != this || m_hWnd == nullptr) return;
   if (IsInside(::GetFocus(), m_hWnd)) return;
+  // The control that had the focus before the frame was last deactivated
+  // (a dialog over it, another window) gets it back.
+  CFrameWnd* pFrame = GetParentFrame();
+  if (pFrame != nullptr && pFrame->RestoreFocus()) return;
   // The keys go to the view: to its first control that takes the focus by
   // tabbing, or to the view itself when it has none.
   for (HWND hChild : ::GetChildWindows(m_hWnd)) {

@@ -149,10 +149,17 @@ void TopLevelWindow::Relayout() {
 
 void TopLevelWindow::resizeEvent(QResizeEvent*) { Relayout(); }
 
+bool TopLevelWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+    if (HWND hwnd = link_.get()) TellActivation(hwnd, event->type() == QEvent::WindowActivate);
+  }
+  return QWidget::event(event);
+}
+
 void TopLevelWindow::closeEvent(QCloseEvent* event) {
   // The window decides for itself whether a close request closes it.
   event->ignore();
-  if (HWND hwnd = link_.get()) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (HWND hwnd = link_.get()) RequestClose(hwnd);
 }
 
 void ClientArea::resizeEvent(QResizeEvent*) {
@@ -176,9 +183,16 @@ void WindowWidget::resizeEvent(QResizeEvent*) {
                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom))));
 }
 
+bool WindowWidget::event(QEvent* event) {
+  if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && isWindow()) {
+    if (HWND hwnd = link_.get()) TellActivation(hwnd, event->type() == QEvent::WindowActivate);
+  }
+  return QWidget::event(event);
+}
+
 void WindowWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (HWND hwnd = link_.get()) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (HWND hwnd = link_.get()) RequestClose(hwnd);
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
@@ -202,6 +216,29 @@ HWND WindowLink::get() const {
 // ==================================================================== internal
 
 namespace user_internal {
+
+void RequestClose(HWND hwnd) {
+  WindowRecord* rec = Record(RootOf(hwnd));
+  // A window that a modal dialog or box has disabled takes no close request:
+  // the one over it has to be closed first.
+  if (!rec || !rec->widget || !rec->widget->isEnabled()) return;
+  SendMessageA(rec, WM_CLOSE, 0, 0);
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  for (HWND hwnd : CreationOrder()) {
+    if (!(hwnd->style & WS_CHILD)) windows.push_back(hwnd);
+  }
+  return windows;
+}
+
+void TellActivation(HWND hwnd, bool active) {
+  WindowRecord* rec = Record(hwnd);
+  if (!rec || rec->destroying || rec->activeTold == active) return;
+  rec->activeTold = active;
+  SendMessageA(hwnd, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
 
 bool IsLive(HWND hwnd) { return hwnd && Registry().count(hwnd) != 0; }
 
@@ -300,6 +337,8 @@ BOOL InitWindowSystem(int argc, char** argv) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QApplication::setQuitOnLastWindowClosed(false);
   InstallKeyFilter();
+  InstallX11EventFilter();
+  InstallEndRequests();
   return TRUE;
 }
 
@@ -317,6 +356,7 @@ void ShutdownWindowSystem() {
     if (IsLive(hwnd)) FreeTree(hwnd);
   }
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RemoveEndRequests();
   ResetQuit();
 }
 
@@ -690,6 +730,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   WindowRecord* rec = Record(hwnd);
   if (!rec || !rec->widget) return FALSE;
   const BOOL wasDisabled = rec->widget->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
+  // A disabled window cannot keep the keyboard: it is told that it lost the
+  // activation while the focus is still where the user left it, so that it
+  // can note the place.
+  if (!enable && rec->widget->isWindow()) TellActivation(hwnd, false);
   rec->widget->setEnabled(enable != FALSE);
   return wasDisabled;
 }
