@@ -735,6 +735,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   // can note the place.
   if (!enable && rec->widget->isWindow()) TellActivation(hwnd, false);
   rec->widget->setEnabled(enable != FALSE);
+  // Enabled again while the desktop still counts it active (nothing else
+  // came up over it): it has the keyboard back at once.
+  if (enable && rec->widget->isWindow() && QApplication::activeWindow() == rec->widget) TellActivation(hwnd, true);
   return wasDisabled;
 }
 
