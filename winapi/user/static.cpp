@@ -157,12 +157,15 @@ QWidget* CreateStaticWidget(HWND hwnd, QWidget* parentWidget, const char* text) 
   if (type == SS_ICON) {
     auto* icon = new IconStatic(parentWidget);
     if (IconRecord* record = IconFromResourceText(text)) {
-      QPixmap pixmap = QPixmap::fromImage(record->large);
+      // The icon follows the screen's scale, as every icon of the desktop
+      // does: its pixels grow to whole blocks and stay sharp.
       const qreal ratio = PixelRatio(parentWidget);
+      const QSize device(ToDevice(record->large.width(), ratio), ToDevice(record->large.height(), ratio));
+      QPixmap pixmap = QPixmap::fromImage(record->large.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation));
       pixmap.setDevicePixelRatio(ratio);
       icon->setPixmap(pixmap);
       // An icon static takes the icon's size, whatever its template says.
-      icon->setMinimumSize(pixmap.deviceIndependentSize().toSize());
+      icon->setMinimumSize(record->large.size());
     }
     widget = icon;
   } else if (type == SS_BLACKRECT) {

@@ -66,4 +66,27 @@ TEST_F(WindowSystemTest, DialogUnitsScaleWithTheScreen) {
   EXPECT_NEAR(client.bottom, r.bottom, 1);
 }
 
+TEST_F(WindowSystemTest, IconsFollowTheScaleSharp) {
+  HWND owner = CreateTestFrame();
+  HWND dialog = CreateDialogIndirectParamA(FindDialogTemplate(IDD_TEST_DIALOG), owner, LoggingDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  QWidget* icon = Widget(GetChildWindows(dialog)[0]);
+  ShowWindow(dialog, SW_SHOW);
+  RECT r{};
+  GetWindowRect(GetChildWindows(dialog)[0], &r);
+  EXPECT_GE(r.right - r.left, 64);
+  EXPECT_GE(r.bottom - r.top, 64);
+  // What the screen shows: 64 x 64 device pixels, each icon pixel a 2 x 2 block.
+  const QImage shown = icon->grab(QRect(0, 0, 32, 32)).toImage();
+  ASSERT_EQ(shown.size(), QSize(64, 64));
+  // The test icon is a blue and white checkerboard.
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const QColor expected = (x / 2 + y / 2) % 2 == 0 ? QColor(0, 0, 255) : QColor(255, 255, 255);
+      ASSERT_EQ(QColor(shown.pixel(x, y)), expected) << x << ", " << y;
+    }
+  }
+  DestroyWindow(dialog);
+}
+
 }  // namespace
