@@ -336,6 +336,7 @@ BOOL InitWindowSystem(int argc, char** argv) {
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallFocusCues();
   InstallKeyFilter();
   InstallX11EventFilter();
   InstallEndRequests();
@@ -897,6 +898,22 @@ void SetScrollExtent(HWND hwnd, int width, int height) {
 }
 
 // ======================================================================= focus
+
+namespace user_internal {
+
+void InstallFocusCues() {
+  static bool installed = false;
+  if (installed || !qApp) return;
+  installed = true;
+  // The focused control always shows its focus cue, as on the old desktop,
+  // not only after a key moved the focus there (Qt's styles otherwise hide
+  // it after a click or a focus the program set).
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+    if (now && FindWindowOf(now)) now->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+  });
+}
+
+}  // namespace user_internal
 
 HWND SetFocus(HWND hwnd) {
   HWND previous = GetFocus();

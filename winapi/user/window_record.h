@@ -173,6 +173,8 @@ int MulDivRound(int value, int numerator, int denominator);
 
 // --------------------------------------------------------------- keys
 void InstallKeyFilter();
+// Keeps the focus cue of the focused control visible.
+void InstallFocusCues();
 // Enter and Escape inside a dialog or form: WM_COMMAND to it.
 bool HandleDialogKey(HWND dialog, int qtKey);
 
