@@ -337,6 +337,7 @@ BOOL InitWindowSystem(int argc, char** argv) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFocusCues();
+  InstallAccessibility();
   InstallKeyFilter();
   InstallX11EventFilter();
   InstallEndRequests();
@@ -446,6 +447,7 @@ HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD 
   }
   hwnd->widget = widget;
   Bind(hwnd, widget);
+  RenewAccessible(widget);
   if (kind == WindowKind::Child || kind == WindowKind::Form || kind == WindowKind::Dialog ||
       kind == WindowKind::TopLevel) {
     if (windowName && kind != WindowKind::TopLevel && kind != WindowKind::Dialog) hwnd->text = windowName;

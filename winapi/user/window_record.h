@@ -192,6 +192,11 @@ IconRecord* IconFromResourceText(const char* text);  // "#128"
 // Top-level windows and pop-up dialogs, in creation order.
 std::vector<HWND> TopLevelWindows();
 
+// ------------------------------------------------------ accessibility
+void InstallAccessibility();
+// Makes sure the interface of a window's widget is the one of its kind.
+void RenewAccessible(QWidget* widget);
+
 // ---------------------------------------------------------- X events
 void InstallX11EventFilter();
 

@@ -1,5 +1,7 @@
 // On a screen with two device pixels to a logical one, our coordinates,
 // sizes and surfaces stay in device pixels.
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QtGlobal>
 
 #include "user_test_support.h"
@@ -87,6 +89,34 @@ TEST_F(WindowSystemTest, IconsFollowTheScaleSharp) {
     }
   }
   DestroyWindow(dialog);
+}
+
+TEST_F(WindowSystemTest, AssistiveToolsGetPositionsInDevicePixels) {
+  HWND frame = CreateTestFrame(800, 600);
+  HWND form = CreateDialogIndirectParamA(FindDialogTemplate(IDD_TEST_FORM), frame, LoggingDialogProc, 0);
+  ASSERT_NE(form, nullptr);
+  ShowWindow(form, SW_SHOW);
+  ActivateWindow(frame);
+  HWND list = GetDlgItem(form, IDC_FORM_LIST);
+  ListBoxSetItems(list, {"one", "two"});
+  for (HWND control : GetChildWindows(form)) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Widget(control));
+    ASSERT_NE(iface, nullptr);
+    RECT r{};
+    GetWindowRect(control, &r);
+    EXPECT_EQ(iface->rect(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) << GetDlgCtrlID(control);
+    // A point inside it finds it.
+    EXPECT_EQ(iface->parent()->childAt(r.left + 1, r.top + 1), iface) << GetDlgCtrlID(control);
+  }
+  // A list's entry lies inside the list, as tall as it is in device pixels.
+  QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(Widget(list));
+  ASSERT_EQ(entries->childCount(), 2);
+  const QRect second = entries->child(1)->rect();
+  auto* view = qobject_cast<QAbstractItemView*>(Widget(list));
+  EXPECT_EQ(second.height(), view->visualRect(view->model()->index(1, 0)).height() * 2);
+  EXPECT_TRUE(entries->rect().contains(second));
+  EXPECT_EQ(entries->childAt(second.center().x(), second.center().y()), entries->child(1));
+  DestroyWindow(frame);
 }
 
 }  // namespace
