@@ -7,8 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -186,7 +185,7 @@ namespace {
 
 // ---------------------------------------------------------------- windows
 
-class WindowAccessible : public QAccessibleWidget {
+class WindowAccessible : public QAccessibleWidget, public OwnAccessible {
  public:
   WindowAccessible(QWidget* widget, HWND hwnd, QAccessible::Role role)
       : QAccessibleWidget(widget, role), link_(hwnd) {}
@@ -257,6 +256,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   HWND hwnd = FindWindowOf(widget);
+  if (hwnd && (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget))) return NewMenuAccessible(widget);
   // Only the widget that stands for a window; Qt's own dialogs and the
   // widgets that lay our windows out keep Qt's interfaces.
   if (!hwnd || hwnd->widget != widget) return nullptr;
@@ -285,8 +285,10 @@ void RenewAccessible(QWidget* widget) {
   // Qt may have asked for the widget's interface while it was being made,
   // before it stood for its window, and kept its own generic one.
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  if (iface && !dynamic_cast<ControlAccessible*>(iface) && !dynamic_cast<WindowAccessible*>(iface)) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  if (iface && !dynamic_cast<OwnAccessible*>(iface)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  // A menu bar's pop-ups were made before the bar joined its window.
+  if (qobject_cast<QMenuBar*>(widget)) {
+    for (QMenu* menu : widget->findChildren<QMenu*>()) RenewAccessible(menu);
   }
 }
 

@@ -24,9 +24,16 @@ HWND LabelOf(HWND control);
 HWND LabelledBy(HWND label);
 QAccessibleInterface* InterfaceOf(HWND hwnd);
 
+// What every interface of ours is, so that one of Qt's own that was made
+// too early can be told apart and replaced.
+class OwnAccessible {
+ public:
+  virtual ~OwnAccessible() = default;
+};
+
 // A control as a direct child of its window, named by its label, placed in
 // device pixels; a leaf unless a subclass has children.
-class ControlAccessible : public QAccessibleWidget {
+class ControlAccessible : public QAccessibleWidget, public OwnAccessible {
  public:
   ControlAccessible(QWidget* widget, HWND hwnd, QAccessible::Role role);
 
@@ -52,5 +59,7 @@ class ControlAccessible : public QAccessibleWidget {
 
 QAccessibleInterface* NewListAccessible(QWidget* widget, HWND hwnd);
 QAccessibleInterface* NewEditAccessible(QWidget* widget, HWND hwnd);
+// A menu bar or pop-up menu.
+QAccessibleInterface* NewMenuAccessible(QWidget* widget);
 
 }  // namespace user_internal

@@ -128,6 +128,7 @@ void TopLevelWindow::SetMenuBar(QMenuBar* bar) {
   if (bar) {
     bar->setParent(this);
     bar->show();
+    RenewAccessible(bar);
   }
   Relayout();
 }

@@ -2,6 +2,8 @@
 // sizes and surfaces stay in device pixels.
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtGlobal>
 
 #include "user_test_support.h"
@@ -116,6 +118,40 @@ TEST_F(WindowSystemTest, AssistiveToolsGetPositionsInDevicePixels) {
   EXPECT_EQ(second.height(), view->visualRect(view->model()->index(1, 0)).height() * 2);
   EXPECT_TRUE(entries->rect().contains(second));
   EXPECT_EQ(entries->childAt(second.center().x(), second.center().y()), entries->child(1));
+  DestroyWindow(frame);
+}
+
+TEST_F(WindowSystemTest, MenusGiveAssistiveToolsDevicePixelsAndNamesWithoutMnemonics) {
+  HWND frame = CreateTestFrame(800, 600);
+  ASSERT_TRUE(SetMenu(frame, LoadMenuA(IDR_TEST_MENU)));
+  ActivateWindow(frame);
+  auto* bar = Widget(frame)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Widget(frame));
+  QAccessibleInterface* menus = QAccessible::queryAccessibleInterface(bar);
+  EXPECT_EQ(window->child(0), menus);
+  EXPECT_EQ(menus->parent(), window);
+  EXPECT_EQ(menus->role(), QAccessible::MenuBar);
+  ASSERT_EQ(menus->childCount(), 2);
+  const char* names[] = {"File", "Help"};
+  for (int i = 0; i < 2; ++i) {
+    QAccessibleInterface* item = menus->child(i);
+    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), names[i]);
+    EXPECT_EQ(item->parent(), menus);
+    const QRect logical = bar->actionGeometry(bar->actions().at(i));
+    const QPoint global = bar->mapToGlobal(logical.topLeft());
+    EXPECT_EQ(item->rect(), QRect(global * 2, logical.size() * 2)) << names[i];
+    // Its pop-up hangs below it, with the items of the menu.
+    QAccessibleInterface* popup = item->child(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(popup->parent(), item);
+  }
+  QAccessibleInterface* file = menus->child(0)->child(0);
+  ASSERT_EQ(file->childCount(), 3);
+  EXPECT_EQ(file->child(0)->text(QAccessible::Name).toStdString(), "Open...");
+  EXPECT_EQ(file->child(2)->role(), QAccessible::Separator);
   DestroyWindow(frame);
 }
 
