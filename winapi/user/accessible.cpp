@@ -18,21 +18,6 @@ using namespace user_internal;
 
 namespace user_internal {
 
-QString WithoutMnemonic(const QString& text) {
-  QString shown;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        shown += '&';
-        ++i;
-      }
-      continue;
-    }
-    shown += text[i];
-  }
-  return shown;
-}
-
 QRect DeviceRect(const QWidget* widget, const QRect& local) {
   if (!widget) return QRect();
   const qreal ratio = PixelRatio(widget);

@@ -12,8 +12,6 @@
 
 namespace user_internal {
 
-// "&&" stands for "&"; a single "&" marks the mnemonic and is not spoken.
-QString WithoutMnemonic(const QString& text);
 // A rectangle of a widget's own (logical) coordinates on the screen, in
 // device pixels.
 QRect DeviceRect(const QWidget* widget, const QRect& local);

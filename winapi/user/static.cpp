@@ -18,22 +18,6 @@ constexpr DWORD kStaticTypeMask = 0x1F;
 constexpr DWORD kStaticCenter = 0x0001;
 constexpr DWORD kStaticRight = 0x0002;
 
-// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
-QString WithoutMnemonic(const std::string& text) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        shown += '&';
-        ++i;
-      }
-      continue;
-    }
-    shown += text[i];
-  }
-  return FromUtf8(shown);
-}
-
 class StaticLabel : public QLabel {
  public:
   StaticLabel(HWND hwnd, QWidget* parent) : QLabel(parent), link_(hwnd) {
@@ -63,7 +47,7 @@ class StaticLabel : public QLabel {
  private:
   void Show() {
     // With a buddy Qt turns the "&" into the mnemonic itself.
-    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(raw_));
+    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(FromUtf8(raw_)));
   }
 
   WindowLink link_;

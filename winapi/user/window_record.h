@@ -132,6 +132,9 @@ int ToDevice(int logicalPixels, qreal ratio);
 // ------------------------------------------------------------- text
 QString FromUtf8(std::string_view text);
 std::string ToUtf8(const QString& text);
+// A text as shown or spoken: "&&" stands for "&", a single "&" marks the
+// mnemonic and is left out.
+QString WithoutMnemonic(const QString& text);
 // Copies `text` into `buffer` (at most size-1 bytes, never splitting a
 // UTF-8 sequence) with a terminator; returns the bytes copied.
 int CopyText(std::string_view text, char* buffer, int size);
