@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWindow>
 
 #include <cstdint>
@@ -115,6 +116,22 @@ TEST_F(DesktopTest, AltWithAKeyThatIsNoMnemonicTypesNothing) {
     QTest::keyClick(DirectoryField(), Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(Focused(), Control(IDC_BMPLIST));
   });
+}
+
+TEST_F(DesktopTest, AltWithTheLetterOfAnItemOfAnOpenMenuChoosesIt) {
+  const int code = RunProgram([] {
+    SetFocus(Control(IDC_DIRECTORY));
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    Settle();
+    QMenu* menu = MainWidget()->findChild<QMenuBar*>()->actions().at(0)->menu();
+    ASSERT_TRUE(menu->isVisible()) << "Alt+F opens the File menu";
+    QTest::keyClick(menu, Qt::Key_X, Qt::AltModifier);
+    Settle();
+    EXPECT_FALSE(IsWindow(MainWindow())) << "E&xit was chosen";
+    EXPECT_EQ(DirectoryField(), nullptr);
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(DesktopTest, AltF4ClosesTheActiveWindow) {

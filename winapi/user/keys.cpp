@@ -96,35 +96,44 @@ bool Offer(QKeyEvent* event, QWidget* receiver) {
   return eaten;
 }
 
+// A close request to a top-level window: to one of ours as the system
+// menu's Close, to a box or dialog of Qt's own as its close box.
+void CloseWindow(QWidget* window) {
+  if (!window) return;
+  if (HWND hwnd = FindWindowOf(window); hwnd && Record(hwnd)->widget == window) {
+    SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else {
+    window->close();
+  }
+}
+
 // The window-system menu of a window without a desktop that offers one:
 // Close, as Alt+F4 does.
-void ShowSystemMenu(HWND window) {
-  WindowRecord* rec = Record(window);
-  if (!rec || !rec->widget) return;
-  auto* menu = new QMenu(rec->widget);
+void ShowSystemMenu(QWidget* window) {
+  auto* menu = new QMenu(window);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* close = menu->addAction(QStringLiteral("&Close\tAlt+F4"));
-  const WindowLink link(window);
-  QObject::connect(close, &QAction::triggered, menu, [link] {
-    if (HWND target = link.get()) SendMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
-  });
-  QWidget* client = rec->content ? rec->content.data() : rec->widget.data();
+  const QPointer<QWidget> target(window);
+  QObject::connect(close, &QAction::triggered, menu, [target] { CloseWindow(target); });
+  QWidget* client = window;
+  if (HWND hwnd = FindWindowOf(window); hwnd && Record(hwnd)->content) client = Record(hwnd)->content;
   menu->popup(client->mapToGlobal(QPoint(0, 0)));
 }
 
 // What the window system does with a key that Alt holds and that neither
-// the hook nor a mnemonic took: Alt+F4 asks the window to close, Alt+Space
-// opens its system menu, and any other character goes nowhere, so that no
-// edit field ever types it. True when the key was used up here.
+// the hook nor a mnemonic took: Alt+F4 asks the active window to close,
+// Alt+Space opens its system menu, and any other character goes nowhere, so
+// that no edit field ever types it. True when the key was used up here.
 bool DefaultAltKey(QKeyEvent* event, QWidget* receiver) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & kModifierMask;
-  // Control with Alt is how some keyboards type their third-level characters.
+  // Control with Alt is how some keyboards type their third-level
+  // characters; an open menu takes Alt with its items' letters itself.
   if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier)) return false;
-  HWND focused = FindWindowOf(QApplication::focusWidget());
-  if (!focused) focused = FindWindowOf(receiver);
-  const HWND window = RootOf(focused);
+  if (QApplication::activePopupWidget() || qobject_cast<QMenu*>(receiver)) return false;
+  // The window that the key went to is the one that has the keyboard.
+  QWidget* window = receiver ? receiver->window() : QApplication::activeWindow();
   if (event->key() == Qt::Key_F4 && modifiers == Qt::AltModifier) {
-    if (window) SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    CloseWindow(window);
     return window != nullptr;
   }
   if (event->key() == Qt::Key_Space && modifiers == Qt::AltModifier) {
