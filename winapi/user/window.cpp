@@ -218,27 +218,12 @@ HWND WindowLink::get() const {
 
 namespace user_internal {
 
-void RequestClose(HWND hwnd) {
-  WindowRecord* rec = Record(RootOf(hwnd));
-  // A window that a modal dialog or box has disabled takes no close request:
-  // the one over it has to be closed first.
-  if (!rec || !rec->widget || !rec->widget->isEnabled()) return;
-  SendMessageA(rec, WM_CLOSE, 0, 0);
-}
-
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> windows;
   for (HWND hwnd : CreationOrder()) {
     if (!(hwnd->style & WS_CHILD)) windows.push_back(hwnd);
   }
   return windows;
-}
-
-void TellActivation(HWND hwnd, bool active) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || rec->destroying || rec->activeTold == active) return;
-  rec->activeTold = active;
-  SendMessageA(hwnd, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
 bool IsLive(HWND hwnd) { return hwnd && Registry().count(hwnd) != 0; }
@@ -913,54 +898,6 @@ void SetScrollExtent(HWND hwnd, int width, int height) {
     rec->content = inner;
   }
   rec->content->setMinimumSize(ToLogical(std::max(0, width), ratio), ToLogical(std::max(0, height), ratio));
-}
-
-// ======================================================================= focus
-
-namespace user_internal {
-
-void InstallFocusCues() {
-  static bool installed = false;
-  if (installed || !qApp) return;
-  installed = true;
-  // The focused control always shows its focus cue, as on the old desktop,
-  // not only after a key moved the focus there (Qt's styles otherwise hide
-  // it after a click or a focus the program set).
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-    if (now && FindWindowOf(now)) now->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
-  });
-}
-
-}  // namespace user_internal
-
-HWND SetFocus(HWND hwnd) {
-  HWND previous = GetFocus();
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || !rec->widget) return previous;
-  QWidget* widget = rec->widget;
-  if (widget->isWindow()) {
-    widget->activateWindow();
-    if (rec->content) rec->content->setFocus(Qt::OtherFocusReason);
-  } else {
-    widget->setFocus(Qt::OtherFocusReason);
-  }
-  return previous;
-}
-
-HWND GetFocus() {
-  return FindWindowOf(QApplication::focusWidget());
-}
-
-HWND GetActiveWindow() {
-  return FindWindowOf(QApplication::activeWindow());
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  WindowRecord* rec = Record(RootOf(hwnd));
-  if (!rec || !rec->widget) return FALSE;
-  rec->widget->raise();
-  rec->widget->activateWindow();
-  return TRUE;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
