@@ -22,14 +22,8 @@ namespace {
 
 bool IsChildWindow(HWND hWnd) { return (::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) != 0; }
 
-// A child window somewhere below hAncestor, without crossing a top-level window.
-bool IsInside(HWND hWnd, HWND hAncestor) {
-  if (hWnd == nullptr || hWnd == hAncestor) return false;
-  for (; hWnd != nullptr && IsChildWindow(hWnd); hWnd = ::GetParent(hWnd)) {
-    if (::GetParent(hWnd) == hAncestor) return true;
-  }
-  return false;
-}
+// A control of the frame: a window below it, not the frame itself.
+bool IsControlOf(HWND hWnd, HWND hFrame) { return hWnd != hFrame && AfxIsInside(hWnd, hFrame); }
 
 }  // namespace
 
@@ -220,7 +214,7 @@ void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
     // Only a control of this frame: a deactivation that finds the focus
     // already gone keeps the place noted before.
     HWND hFocus = ::GetFocus();
-    if (IsInside(hFocus, m_hWnd)) m_hWndFocusSaved = hFocus;
+    if (IsControlOf(hFocus, m_hWnd)) m_hWndFocusSaved = hFocus;
     return;
   }
   RestoreFocus();
@@ -228,7 +222,7 @@ void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 
 BOOL CFrameWnd::RestoreFocus() {
   HWND hWnd = m_hWndFocusSaved;
-  if (!::IsWindow(hWnd) || !IsInside(hWnd, m_hWnd)) {
+  if (!::IsWindow(hWnd) || !IsControlOf(hWnd, m_hWnd)) {
     m_hWndFocusSaved = nullptr;
     return FALSE;
   }
