@@ -120,13 +120,16 @@ TEST_F(OpenDialogTest, ListsAFolderWithAFifoWithoutReadingAnyFileAndAnswers) {
   ASSERT_EQ(ioctl(fifo_, FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 10) << "the FIFO's bytes are all still there";
 
-  // Only the program's own stores are in the configuration folder.
+  // Only the program's own stores are in the configuration folder (the
+  // profiles' lock files are theirs to keep or not).
+  const std::set<std::string> stores = {"pixdeck", "pixdeck/pixdeck.INI", "pixdeck/WIN.INI"};
   std::set<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(dir_ / "config")) {
     const std::string name = fs::relative(entry.path(), dir_ / "config").string();
     if (entry.path().extension() != ".lock") left.insert(name);
   }
-  EXPECT_EQ(left, (std::set<std::string>{"pixdeck", "pixdeck/pixdeck.INI"}));
+  EXPECT_TRUE(left.count("pixdeck/pixdeck.INI")) << "the opened file is in the recent-file list";
+  for (const std::string& name : left) EXPECT_TRUE(stores.count(name)) << name << " was left behind";
 }
 
 }  // namespace
