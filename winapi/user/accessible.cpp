@@ -46,12 +46,14 @@ std::vector<HWND> ControlsOf(HWND window) {
 
 namespace {
 
+constexpr DWORD kStaticTypeMask = 0x1F;
+
 bool TakesALabel(HWND hwnd) {
   WindowRecord* rec = Record(hwnd);
   if (!rec) return false;
   if (rec->kind == WindowKind::ListBox || rec->kind == WindowKind::Edit) return true;
   // A static without text of its own (the black rectangle), but not an icon.
-  return rec->kind == WindowKind::Static && !IsTextStatic(hwnd) && (rec->style & 0x1F) != SS_ICON;
+  return rec->kind == WindowKind::Static && !IsTextStatic(hwnd) && (rec->style & kStaticTypeMask) != SS_ICON;
 }
 
 QRect InParent(HWND hwnd) { return hwnd->widget ? hwnd->widget->geometry() : QRect(); }
