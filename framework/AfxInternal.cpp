@@ -43,6 +43,14 @@ void AfxReportFailure(AfxFailure kind, bool bCommand) {
   }
 }
 
+bool AfxIsInside(HWND hWnd, HWND hAncestor) {
+  for (; hWnd != nullptr; hWnd = ::GetParent(hWnd)) {
+    if (hWnd == hAncestor) return true;
+    if ((::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) == 0) return false;
+  }
+  return false;
+}
+
 void AfxPushModal(CWnd* pWnd) { ModalStack().push_back(pWnd); }
 
 void AfxPopModal(CWnd* pWnd) {

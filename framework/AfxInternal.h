@@ -45,6 +45,10 @@ LPCSTR AfxRegisterFrameworkClass(int nIconId);
 // the key's window up to its top-level window.
 BOOL AfxPreTranslateHook(MSG* pMsg);
 
+// hWnd is hAncestor or a child window below it, without crossing a
+// top-level window (whose parent is its owner).
+bool AfxIsInside(HWND hWnd, HWND hAncestor);
+
 // The modal dialogs that run, innermost last: the owner of a new box.
 void AfxPushModal(CWnd* pWnd);
 void AfxPopModal(CWnd* pWnd);

@@ -6,6 +6,25 @@
 #include "winapi/kernel/drives.h"
 #include "winapi/user/user.h"
 
+namespace {
+
+// A termination signal ends the program as File > Exit does. With a dialog
+// or box up, the handler that opened it still runs beneath it and must not
+// lose its windows: the quit message then ends every loop first, and the
+// frame goes once ExitInstance has run, as after any run.
+void EndRequested() {
+  CWinApp* pApp = AfxGetApp();
+  if (pApp != nullptr && pApp->m_pMainWnd != nullptr && !::InModalLoop()) {
+    AfxFailure failure = AfxRunGuarded([&] { pApp->OnAppExit(); });
+    AfxReportFailure(failure, true);
+    // Closed: its end has posted the quit message.
+    if (pApp->m_pMainWnd == nullptr) return;
+  }
+  ::PostQuitMessage(0);
+}
+
+}  // namespace
+
 int AfxWinMain(int argc, char** argv) {
   CWinApp* pApp = AfxGetApp();
   if (pApp == nullptr) return 1;  // a program without an application object
@@ -18,6 +37,7 @@ int AfxWinMain(int argc, char** argv) {
   pApp->ResetState();
   pApp->InitNames(argc > 0 ? argv[0] : nullptr);
   ::SetPreTranslateHook(&AfxPreTranslateHook);
+  ::SetEndRequestHook(&EndRequested);
 
   BOOL bStarted = FALSE;
   AfxFailure failure = AfxRunGuarded([&] { bStarted = pApp->InitApplication() && pApp->InitInstance(); });
@@ -40,6 +60,7 @@ int AfxWinMain(int argc, char** argv) {
   }
   pApp->ResetState();
   ::SetPreTranslateHook(nullptr);
+  ::SetEndRequestHook(nullptr);
   AfxResetWindowMap();
   AfxResetModalStack();
   ::ShutdownWindowSystem();

@@ -14,12 +14,16 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
   ON_WM_SIZE()
+  ON_WM_ACTIVATE()
   ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 namespace {
 
 bool IsChildWindow(HWND hWnd) { return (::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) != 0; }
+
+// A control of the frame: a window below it, not the frame itself.
+bool IsControlOf(HWND hWnd, HWND hFrame) { return hWnd != hFrame && AfxIsInside(hWnd, hFrame); }
 
 }  // namespace
 
@@ -29,7 +33,8 @@ CFrameWnd::CFrameWnd()
       m_nIDHelp(0),
       m_dwFrameStyle(0),
       m_pViewActive(nullptr),
-      m_bShownOnce(FALSE) {}
+      m_bShownOnce(FALSE),
+      m_hWndFocusSaved(nullptr) {}
 
 CFrameWnd::~CFrameWnd() = default;
 
@@ -201,6 +206,30 @@ void CFrameWnd::OnClose() {
     if (FromHandlePermanent(hWnd) != this) return;
   }
   DestroyWindow();
+}
+
+void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CWnd::OnActivate(nState, pWndOther, bMinimized);
+  if (nState == WA_INACTIVE) {
+    // Only a control of this frame: a deactivation that finds the focus
+    // already gone keeps the place noted before.
+    HWND hFocus = ::GetFocus();
+    if (IsControlOf(hFocus, m_hWnd)) m_hWndFocusSaved = hFocus;
+    return;
+  }
+  RestoreFocus();
+}
+
+BOOL CFrameWnd::RestoreFocus() {
+  HWND hWnd = m_hWndFocusSaved;
+  if (!::IsWindow(hWnd) || !IsControlOf(hWnd, m_hWnd)) {
+    m_hWndFocusSaved = nullptr;
+    return FALSE;
+  }
+  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(hWnd, GWL_STYLE));
+  if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return FALSE;
+  ::SetFocus(hWnd);
+  return TRUE;
 }
 
 void CFrameWnd::OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu) {

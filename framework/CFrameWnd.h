@@ -58,6 +58,10 @@ class CFrameWnd : public CWnd {
   // inside it.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
+  // Gives the focus back to the control that had it when the frame was last
+  // deactivated; FALSE when there is none (any more) to give it to.
+  BOOL RestoreFocus();
+
   HMENU m_hMenuDefault;
   HACCEL m_hAccelTable;
   UINT m_nIDHelp;  // the resource id the frame was loaded from
@@ -70,6 +74,9 @@ class CFrameWnd : public CWnd {
   // the frame.
   void OnClose();
   void OnSize(UINT nType, int cx, int cy);
+  // Notes the focused control when the frame loses the activation and gives
+  // it the focus again when the frame gets it back.
+  void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   // Each item of the opening pop-up is enabled exactly when its command has
   // a handler on the route, grayed otherwise.
   void OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu);
@@ -82,4 +89,5 @@ class CFrameWnd : public CWnd {
   DWORD m_dwFrameStyle;   // FWS_ flags
   CView* m_pViewActive;
   BOOL m_bShownOnce;
+  HWND m_hWndFocusSaved;  // the control that had the focus at the last deactivation
 };

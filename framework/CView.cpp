@@ -1,5 +1,6 @@
 #include "framework/CView.h"
 
+#include "framework/AfxInternal.h"
 #include "framework/CCreateContext.h"
 #include "framework/CDocument.h"
 #include "framework/CFrameWnd.h"
@@ -11,17 +12,6 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-namespace {
-
-bool IsInside(HWND hWnd, HWND hAncestor) {
-  for (; hWnd != nullptr; hWnd = ::GetParent(hWnd)) {
-    if (hWnd == hAncestor) return true;
-    if ((::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) == 0) return false;
-  }
-  return false;
-}
-
-}  // namespace
 
 CView::CView() : m_pDocument(nullptr) {}
 
@@ -39,7 +29,11 @@ void CView::OnDraw(CDC* pDC) {}
 
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
   if (!bActivate || pActivateView != this || m_hWnd == nullptr) return;
-  if (IsInside(::GetFocus(), m_hWnd)) return;
+  if (AfxIsInside(::GetFocus(), m_hWnd)) return;
+  // The control that had the focus before the frame was last deactivated
+  // (a dialog over it, another window) gets it back.
+  CFrameWnd* pFrame = GetParentFrame();
+  if (pFrame != nullptr && pFrame->RestoreFocus()) return;
   // The keys go to the view: to its first control that takes the focus by
   // tabbing, or to the view itself when it has none.
   for (HWND hChild : ::GetChildWindows(m_hWnd)) {

@@ -400,6 +400,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         (this->*e->pfn.pfn_vMwb)(reinterpret_cast<HMENU>(wParam), LOWORD(static_cast<DWORD>(lParam)),
                                  HIWORD(static_cast<DWORD>(lParam)));
         return TRUE;
+      case AfxSig_vwWb:
+        (this->*e->pfn.pfn_vwWb)(LOWORD(static_cast<DWORD>(wParam)),
+                                 FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(static_cast<DWORD>(wParam)));
+        return TRUE;
       default:
         return FALSE;
     }
@@ -437,3 +441,4 @@ void CWnd::OnClose() { Default(); }
 void CWnd::OnPaint() { Default(); }
 void CWnd::OnSize(UINT nType, int cx, int cy) { Default(); }
 void CWnd::OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu) { Default(); }
+void CWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) { Default(); }

@@ -128,6 +128,7 @@ class CWnd : public CCmdTarget {
   void OnPaint();
   void OnSize(UINT nType, int cx, int cy);
   void OnInitMenuPopup(HMENU hPopupMenu, UINT nIndex, BOOL bSysMenu);
+  void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
 
   DECLARE_MESSAGE_MAP()
 

@@ -31,6 +31,7 @@ union AFX_PMSG_ANY {
   void (CWnd::*pfn_wv)();                          // AfxSig_wv
   void (CWnd::*pfn_vwii)(UINT, int, int);          // AfxSig_vwii
   void (CWnd::*pfn_vMwb)(HMENU, UINT, BOOL);       // AfxSig_vMwb
+  void (CWnd::*pfn_vwWb)(UINT, CWnd*, BOOL);       // AfxSig_vwWb
 };
 
 // The notification code of a command from a menu or an accelerator key.
@@ -45,6 +46,7 @@ enum AfxSig : UINT {
   AfxSig_wv,       // void (): a window message without arguments
   AfxSig_vwii,     // void (UINT nType, int cx, int cy)
   AfxSig_vMwb,     // void (HMENU, UINT nIndex, BOOL bSysMenu)
+  AfxSig_vwWb,     // void (UINT nState, CWnd* pWndOther, BOOL bMinimized)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -112,3 +114,6 @@ struct AFX_MSGMAP {
 #define ON_WM_INITMENUPOPUP()                  \
   {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_vMwb,     \
    {.pfn_vMwb = static_cast<void (CWnd::*)(HMENU, UINT, BOOL)>(&ThisClass::OnInitMenuPopup)}},
+#define ON_WM_ACTIVATE()                      \
+  {WM_ACTIVATE, 0, 0, 0, AfxSig_vwWb,         \
+   {.pfn_vwWb = static_cast<void (CWnd::*)(UINT, CWnd*, BOOL)>(&ThisClass::OnActivate)}},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,44 @@ class ProcessTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
+  struct Child {
+    pid_t pid = -1;
+    int output = -1;  // the read end of its standard output
+    std::string seen;
+  };
+
   // The scripted program under `exeName`, run in the test's folder.
   ChildResult Run(const std::string& exeName, const std::vector<std::string>& steps) {
+    Child child = Start(exeName, steps);
+    return Finish(child);
+  }
+
+  // Reads the child's output until a line `line` has come (or its output ends).
+  static bool ReadUntil(Child& child, const std::string& line) {
+    char buffer[4096];
+    for (;;) {
+      const std::size_t at = child.seen.find(line + "\n");
+      if (at != std::string::npos && (at == 0 || child.seen[at - 1] == '\n')) return true;
+      const ssize_t n = read(child.output, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      child.seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads the rest of its output and waits for its end.
+  static ChildResult Finish(Child& child) {
+    ChildResult result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) > 0;) child.seen.append(buffer, n);
+    close(child.output);
+    result.output = child.seen;
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+  }
+
+  Child Start(const std::string& exeName, const std::vector<std::string>& steps) {
     const fs::path program = dir_ / "bin" / exeName;
     fs::create_directories(program.parent_path());
     if (!fs::exists(program)) fs::copy_file(SCRIPTED_PIXDECK, program);
@@ -69,14 +106,7 @@ class ProcessTest : public ::testing::Test {
       _exit(127);
     }
     close(pipeFds[1]);
-    ChildResult result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return Child{pid, pipeFds[0], {}};
   }
 
   fs::path SettingsFile(const std::string& exeName) const { return dir_ / "config" / "pixdeck" / (exeName + ".INI"); }
@@ -201,6 +231,47 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Settings]\nPreviewPages=00\n"},
         SettingsCase{"OtherExecutableName", "VIEWER", std::nullopt, true, "[Recent File List]\nFile1={X}\n"}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ signals
+
+struct SignalCase {
+  const char* name;
+  int signalNumber;
+  bool aboutUp;  // the About box runs when the signal comes
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalTest : public ProcessTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, EndsTheProgramAsExitDoes) {
+  const SignalCase& c = GetParam();
+  const fs::path picture = MakePicture("picture.bmp");
+  Child child = Start("pixdeck", {"open=" + picture.string(), c.aboutUp ? "about" : "ready"});
+  ASSERT_TRUE(ReadUntil(child, c.aboutUp ? "about" : "ready")) << child.seen;
+  kill(child.pid, c.signalNumber);
+  const ChildResult result = Finish(child);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(ReadSettings("pixdeck"), "[Recent File List]\nFile1=" + HostToDrivePath(picture.string()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
+                                         SignalCase{"Hup", SIGHUP, false}, SignalCase{"TermOverAbout", SIGTERM, true},
+                                         SignalCase{"IntOverAbout", SIGINT, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessTest, ASecondSignalWhileTheProgramEndsEndsItAtOnce) {
+  const fs::path picture = MakePicture("picture.bmp");
+  Child child = Start("pixdeck", {"open=" + picture.string(), "stuck", "ready"});
+  ASSERT_TRUE(ReadUntil(child, "ready")) << child.seen;
+  kill(child.pid, SIGTERM);
+  ASSERT_TRUE(ReadUntil(child, "ending")) << child.seen;
+  kill(child.pid, SIGTERM);
+  const ChildResult result = Finish(child);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.output;
+  EXPECT_EQ(ReadSettings("pixdeck"), std::nullopt) << "it never came to writing them";
+}
 
 TEST_F(ProcessTest, AnotherExecutableKeepsItsOwnSettingsButStillSaysPixDeck) {
   const fs::path picture = MakePicture("picture.bmp");

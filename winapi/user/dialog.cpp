@@ -161,6 +161,11 @@ INT_PTR DialogBoxIndirectParamA(const DialogTemplate* dialog, HWND owner, WNDPRO
   const bool ownerWasEnabled = root && IsWindowEnabled(root);
   if (ownerWasEnabled) EnableWindow(root, FALSE);
   if (!run.ended && IsLive(hwnd)) {
+    // Modal to the whole application, as the window system's own boxes
+    // are: the desktop then keeps the owner's close box and input away too.
+    // (A template that made itself visible has to be shown afresh for it.)
+    if (hwnd->widget->isVisible()) hwnd->widget->hide();
+    hwnd->widget->setWindowModality(Qt::ApplicationModal);
     hwnd->widget->show();
     hwnd->widget->raise();
     hwnd->widget->activateWindow();

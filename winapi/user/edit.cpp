@@ -1,7 +1,11 @@
 // Edit fields: a single-line QLineEdit. Every setting of the text tells the
 // parent EN_CHANGE, by the user (once per edit) or by the program (also when
 // the new text equals the old one).
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
@@ -19,6 +23,28 @@ class EditField : public QLineEdit {
     connect(this, &QLineEdit::textEdited, this, [this] {
       if (HWND self = link_.get()) Notify(self, EN_CHANGE);
     });
+  }
+
+ protected:
+  // The window system's own menu of an edit field: its commands act on the
+  // field from the mouse, and it names no keys, since the keys are not the
+  // field's to keep (a frame's accelerator table may take them first).
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool writable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    menu->addAction(QStringLiteral("&Undo"), this, &QLineEdit::undo)->setEnabled(writable && isUndoAvailable());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cu&t"), this, &QLineEdit::cut)->setEnabled(writable && selected);
+    menu->addAction(QStringLiteral("&Copy"), this, &QLineEdit::copy)->setEnabled(selected);
+    const bool clip = !QApplication::clipboard()->text().isEmpty();
+    menu->addAction(QStringLiteral("&Paste"), this, &QLineEdit::paste)->setEnabled(writable && clip);
+    menu->addAction(QStringLiteral("&Delete"), this, &QLineEdit::del)->setEnabled(writable && selected);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select &All"), this, &QLineEdit::selectAll)->setEnabled(!text().isEmpty());
+    menu->popup(event->globalPos());
+    event->accept();
   }
 
  private:

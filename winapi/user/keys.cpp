@@ -1,12 +1,15 @@
 // Keys: every key press of the application is offered once to the
 // pre-translate hook before any widget sees it; accelerator tables turn
 // matching keys into commands.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 
 #include <map>
 
+#include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
 
 using namespace user_internal;
@@ -93,6 +96,54 @@ bool Offer(QKeyEvent* event, QWidget* receiver) {
   return eaten;
 }
 
+// A close request to a top-level window: to one of ours as the system
+// menu's Close, to a box or dialog of Qt's own as its close box.
+void CloseWindow(QWidget* window) {
+  if (!window) return;
+  if (HWND hwnd = FindWindowOf(window); hwnd && Record(hwnd)->widget == window) {
+    SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else {
+    window->close();
+  }
+}
+
+// The window-system menu of a window without a desktop that offers one:
+// Close, as Alt+F4 does.
+void ShowSystemMenu(QWidget* window) {
+  auto* menu = new QMenu(window);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* close = menu->addAction(QStringLiteral("&Close\tAlt+F4"));
+  const QPointer<QWidget> target(window);
+  QObject::connect(close, &QAction::triggered, menu, [target] { CloseWindow(target); });
+  QWidget* client = window;
+  if (HWND hwnd = FindWindowOf(window); hwnd && Record(hwnd)->content) client = Record(hwnd)->content;
+  menu->popup(client->mapToGlobal(QPoint(0, 0)));
+}
+
+// What the window system does with a key that Alt holds and that neither
+// the hook nor a mnemonic took: Alt+F4 asks the active window to close,
+// Alt+Space opens its system menu, and any other character goes nowhere, so
+// that no edit field ever types it. True when the key was used up here.
+bool DefaultAltKey(QKeyEvent* event, QWidget* receiver) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & kModifierMask;
+  // Control with Alt is how some keyboards type their third-level
+  // characters; an open menu takes Alt with its items' letters itself.
+  if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier)) return false;
+  if (QApplication::activePopupWidget() || qobject_cast<QMenu*>(receiver)) return false;
+  // The window that the key went to is the one that has the keyboard.
+  QWidget* window = receiver ? receiver->window() : QApplication::activeWindow();
+  if (event->key() == Qt::Key_F4 && modifiers == Qt::AltModifier) {
+    CloseWindow(window);
+    return window != nullptr;
+  }
+  if (event->key() == Qt::Key_Space && modifiers == Qt::AltModifier) {
+    if (window) ShowSystemMenu(window);
+    return true;
+  }
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
 class KeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -118,13 +169,13 @@ class KeyFilter : public QObject {
     if (type == QEvent::KeyPress && g_pending.valid && g_pending.key == key->key() &&
         g_pending.modifiers == modifiers) {
       g_pending.valid = false;
-      if (!g_pending.eaten) return false;
+      if (!g_pending.eaten && !DefaultAltKey(key, widget)) return false;
       key->accept();
       return true;
     }
     const bool eaten = Offer(key, widget);
     if (type == QEvent::ShortcutOverride) g_pending = PendingPress{true, key->key(), modifiers, eaten};
-    if (!eaten) return false;
+    if (!eaten && (type != QEvent::KeyPress || !DefaultAltKey(key, widget))) return false;
     // An accepted override keeps Qt's shortcuts out; the key press that
     // follows is then swallowed above.
     key->accept();

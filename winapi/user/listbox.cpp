@@ -5,6 +5,9 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <numeric>
@@ -99,6 +102,35 @@ class ListBoxView : public QListView {
   }
 
  protected:
+  // Focus cues: a focused list shows a focused frame, and a focus rectangle
+  // on its current entry, also before any entry was chosen (then on the
+  // first place), so the user sees where the keys go.
+  bool event(QEvent* event) override {
+    const bool result = QListView::event(event);
+    if (event->type() == QEvent::Paint && hasFocus() && frameWidth() > 0) {
+      QPainter painter(this);
+      QStyleOptionFrame frame;
+      frame.initFrom(this);
+      frame.rect = rect();
+      frame.lineWidth = frameWidth();
+      frame.state |= QStyle::State_HasFocus | QStyle::State_Sunken;
+      style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+    }
+    return result;
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QListView::paintEvent(event);
+    if (!hasFocus() || currentIndex().isValid()) return;
+    QRect place = model_->rowCount() > 0 ? visualRect(model_->index(0)) : QRect();
+    if (!place.isValid()) place = QRect(0, 0, viewport()->width(), fontMetrics().height() + 2);
+    QPainter painter(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = place;
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
   void mousePressEvent(QMouseEvent* event) override {
     QListView::mousePressEvent(event);
     AfterUser();

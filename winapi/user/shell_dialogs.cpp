@@ -1,10 +1,12 @@
 // Message boxes and the open-file dialog: through the installed ShellDialogs
 // (a test's recorder), else real Qt dialogs. The owner is disabled while
 // either is up.
+#include <QFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QWindow>
 
 #include <cstring>
@@ -116,11 +118,49 @@ QString QtFilter(const std::string& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+// Icons and type names from what the file system says of an entry (folder,
+// file, its name's suffix), never from its contents: reading a FIFO, a
+// device or a file of /proc to guess its type can block the program for
+// ever.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QStringLiteral("Drive");
+    if (info.isDir()) return QStringLiteral("Folder");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+  }
+};
+
+// Qt's file dialog keeps its history and layout in a settings file of its
+// own in the user's configuration folder. The program keeps nothing there
+// but its two profiles, so Qt's user settings are sent where no file can be
+// made: the dialog starts fresh each time and leaves nothing behind.
+void KeepQtSettingsOffDisk() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 bool RealOpenFile(const OpenFileRequest& request, HWND root, std::string& drivePath) {
+  KeepQtSettingsOffDisk();
+  NameOnlyIconProvider icons;
   // Qt's own dialog: a desktop portal would hand back paths of its own
   // making, which no drive covers.
   QFileDialog dialog(nullptr, FromUtf8(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+  dialog.setIconProvider(&icons);
   dialog.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   const QString filter = QtFilter(request.filter);

@@ -18,22 +18,6 @@ constexpr DWORD kStaticTypeMask = 0x1F;
 constexpr DWORD kStaticCenter = 0x0001;
 constexpr DWORD kStaticRight = 0x0002;
 
-// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
-QString WithoutMnemonic(const std::string& text) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        shown += '&';
-        ++i;
-      }
-      continue;
-    }
-    shown += text[i];
-  }
-  return FromUtf8(shown);
-}
-
 class StaticLabel : public QLabel {
  public:
   StaticLabel(HWND hwnd, QWidget* parent) : QLabel(parent), link_(hwnd) {
@@ -63,7 +47,7 @@ class StaticLabel : public QLabel {
  private:
   void Show() {
     // With a buddy Qt turns the "&" into the mnemonic itself.
-    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(raw_));
+    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(FromUtf8(raw_)));
   }
 
   WindowLink link_;
@@ -157,12 +141,15 @@ QWidget* CreateStaticWidget(HWND hwnd, QWidget* parentWidget, const char* text) 
   if (type == SS_ICON) {
     auto* icon = new IconStatic(parentWidget);
     if (IconRecord* record = IconFromResourceText(text)) {
-      QPixmap pixmap = QPixmap::fromImage(record->large);
+      // The icon follows the screen's scale, as every icon of the desktop
+      // does: its pixels grow to whole blocks and stay sharp.
       const qreal ratio = PixelRatio(parentWidget);
+      const QSize device(ToDevice(record->large.width(), ratio), ToDevice(record->large.height(), ratio));
+      QPixmap pixmap = QPixmap::fromImage(record->large.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation));
       pixmap.setDevicePixelRatio(ratio);
       icon->setPixmap(pixmap);
       // An icon static takes the icon's size, whatever its template says.
-      icon->setMinimumSize(pixmap.deviceIndependentSize().toSize());
+      icon->setMinimumSize(record->large.size());
     }
     widget = icon;
   } else if (type == SS_BLACKRECT) {

@@ -36,7 +36,7 @@ constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;         // lParam: CREATESTRUCTA*; return -1 to fail the creation
 constexpr UINT WM_DESTROY = 0x0002;        // parent first, then children
 constexpr UINT WM_SIZE = 0x0005;           // lParam: MAKELONG(client width, client height)
-constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_ACTIVATE = 0x0006;       // wParam: WA_ACTIVE or WA_INACTIVE; to top-level windows and dialogs
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_SETTEXT = 0x000C;        // lParam: const char*
 constexpr UINT WM_GETTEXT = 0x000D;        // wParam: buffer size, lParam: char*; returns length copied
@@ -52,6 +52,12 @@ constexpr UINT WM_COMMAND = 0x0111;        // wParam: MAKELONG(id, code), lParam
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;  // wParam: the pop-up's HMENU, lParam: its index
 constexpr UINT WM_USER = 0x0400;
+
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+
+// WM_SYSCOMMAND commands.
+constexpr WPARAM SC_CLOSE = 0xF060;
 
 // WM_COMMAND codes for commands that come from no control.
 constexpr WORD CMD_FROM_MENU = 0;
@@ -317,13 +323,24 @@ void PostQuitMessage(int exitCode);
 // Delivers whatever is waiting (posted messages, window system events).
 void PumpMessages();
 
+// A request from outside the program to end it: SIGTERM, SIGINT or SIGHUP.
+// It reaches the hook on the user-interface thread, from whatever loop runs;
+// without a hook the message loop ends with code 0. A second such signal
+// while the first is still being handled ends the process at once.
+using EndRequestProc = void (*)();
+void SetEndRequestHook(EndRequestProc hook);
+// TRUE while a loop runs nested in the message loop: a modal dialog, a
+// message box or a file dialog.
+BOOL InModalLoop();
+
 // ------------------------------------------------------------ the system
 // Creates the Qt application once per process when there is none (safe to
-// call again) and installs the key handling. FALSE when the process already
+// call again) and installs the key handling and the end requests. FALSE when the process already
 // runs a Qt application without widgets.
 BOOL InitWindowSystem(int argc, char** argv);
 // Destroys every window that is left, so that a next run in the same process
-// starts clean; the Qt application stays.
+// starts clean, and gives the termination signals their default meaning
+// again; the Qt application stays.
 void ShutdownWindowSystem();
 
 // ---------------------------------------------------------------- dialogs

@@ -49,6 +49,7 @@ class TopLevelWindow : public QWidget {
   void Relayout();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -65,6 +66,7 @@ class WindowWidget : public QWidget {
   WindowWidget(HWND hwnd, QWidget* parent) : QWidget(parent), link_(hwnd) {}
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -129,6 +129,7 @@ void TopLevelWindow::SetMenuBar(QMenuBar* bar) {
   if (bar) {
     bar->setParent(this);
     bar->show();
+    RenewAccessible(bar);
   }
   Relayout();
 }
@@ -150,10 +151,17 @@ void TopLevelWindow::Relayout() {
 
 void TopLevelWindow::resizeEvent(QResizeEvent*) { Relayout(); }
 
+bool TopLevelWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+    if (HWND hwnd = link_.get()) TellActivation(hwnd, event->type() == QEvent::WindowActivate);
+  }
+  return QWidget::event(event);
+}
+
 void TopLevelWindow::closeEvent(QCloseEvent* event) {
   // The window decides for itself whether a close request closes it.
   event->ignore();
-  if (HWND hwnd = link_.get()) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (HWND hwnd = link_.get()) RequestClose(hwnd);
 }
 
 void ClientArea::resizeEvent(QResizeEvent*) {
@@ -177,9 +185,16 @@ void WindowWidget::resizeEvent(QResizeEvent*) {
                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom))));
 }
 
+bool WindowWidget::event(QEvent* event) {
+  if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && isWindow()) {
+    if (HWND hwnd = link_.get()) TellActivation(hwnd, event->type() == QEvent::WindowActivate);
+  }
+  return QWidget::event(event);
+}
+
 void WindowWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (HWND hwnd = link_.get()) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (HWND hwnd = link_.get()) RequestClose(hwnd);
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
@@ -203,6 +218,14 @@ HWND WindowLink::get() const {
 // ==================================================================== internal
 
 namespace user_internal {
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  for (HWND hwnd : CreationOrder()) {
+    if (!(hwnd->style & WS_CHILD)) windows.push_back(hwnd);
+  }
+  return windows;
+}
 
 bool IsLive(HWND hwnd) { return hwnd && Registry().count(hwnd) != 0; }
 
@@ -254,6 +277,21 @@ int ToDevice(int logicalPixels, qreal ratio) { return qRound(logicalPixels * rat
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString WithoutMnemonic(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        shown += '&';
+        ++i;
+      }
+      continue;
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
 std::string ToUtf8(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -293,7 +331,11 @@ BOOL InitWindowSystem(int argc, char** argv) {
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallFocusCues();
+  InstallAccessibility();
   InstallKeyFilter();
+  InstallX11EventFilter();
+  InstallEndRequests();
   return TRUE;
 }
 
@@ -311,6 +353,7 @@ void ShutdownWindowSystem() {
     if (IsLive(hwnd)) FreeTree(hwnd);
   }
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RemoveEndRequests();
   ResetQuit();
 }
 
@@ -399,6 +442,7 @@ HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD 
   }
   hwnd->widget = widget;
   Bind(hwnd, widget);
+  RenewAccessible(widget);
   if (kind == WindowKind::Child || kind == WindowKind::Form || kind == WindowKind::Dialog ||
       kind == WindowKind::TopLevel) {
     if (windowName && kind != WindowKind::TopLevel && kind != WindowKind::Dialog) hwnd->text = windowName;
@@ -684,7 +728,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   WindowRecord* rec = Record(hwnd);
   if (!rec || !rec->widget) return FALSE;
   const BOOL wasDisabled = rec->widget->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
+  // A disabled window cannot keep the keyboard: it is told that it lost the
+  // activation while the focus is still where the user left it, so that it
+  // can note the place.
+  if (!enable && rec->widget->isWindow()) TellActivation(hwnd, false);
   rec->widget->setEnabled(enable != FALSE);
+  // Enabled again while the desktop still counts it active (nothing else
+  // came up over it): it has the keyboard back at once.
+  if (enable && rec->widget->isWindow() && QApplication::activeWindow() == rec->widget) TellActivation(hwnd, true);
   return wasDisabled;
 }
 
@@ -841,38 +892,6 @@ void SetScrollExtent(HWND hwnd, int width, int height) {
     rec->content = inner;
   }
   rec->content->setMinimumSize(ToLogical(std::max(0, width), ratio), ToLogical(std::max(0, height), ratio));
-}
-
-// ======================================================================= focus
-
-HWND SetFocus(HWND hwnd) {
-  HWND previous = GetFocus();
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || !rec->widget) return previous;
-  QWidget* widget = rec->widget;
-  if (widget->isWindow()) {
-    widget->activateWindow();
-    if (rec->content) rec->content->setFocus(Qt::OtherFocusReason);
-  } else {
-    widget->setFocus(Qt::OtherFocusReason);
-  }
-  return previous;
-}
-
-HWND GetFocus() {
-  return FindWindowOf(QApplication::focusWidget());
-}
-
-HWND GetActiveWindow() {
-  return FindWindowOf(QApplication::activeWindow());
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  WindowRecord* rec = Record(RootOf(hwnd));
-  if (!rec || !rec->widget) return FALSE;
-  rec->widget->raise();
-  rec->widget->activateWindow();
-  return TRUE;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {

@@ -61,6 +61,7 @@ struct WindowRecord {
   bool owned = false;     // a pop-up whose parent is its owner, not its Qt parent
   std::vector<HWND> children;
   bool destroying = false;
+  bool activeTold = false;  // the window was last told WM_ACTIVATE with WA_ACTIVE
 
   QPointer<QWidget> widget;   // the window as a whole
   QPointer<QWidget> content;  // where children live and what the client rectangle measures
@@ -106,6 +107,13 @@ HWND FindWindowOf(const QWidget* widget);
 void Bind(HWND hwnd, QWidget* widget);
 // The top-level (or pop-up) window that a window belongs to.
 HWND RootOf(HWND hwnd);
+// A close request from the window system (the close box, the window
+// manager, Alt+F4, the system menu): WM_CLOSE to the window's top-level
+// window, unless that window is disabled.
+void RequestClose(HWND hwnd);
+// Tells a top-level window or dialog WM_ACTIVATE when its activation
+// changes, once per change.
+void TellActivation(HWND hwnd, bool active);
 
 // Makes a record and its widget without sending any message; the control id
 // is `id` for child windows.
@@ -124,6 +132,9 @@ int ToDevice(int logicalPixels, qreal ratio);
 // ------------------------------------------------------------- text
 QString FromUtf8(std::string_view text);
 std::string ToUtf8(const QString& text);
+// A text as shown or spoken: "&&" stands for "&", a single "&" marks the
+// mnemonic and is left out.
+QString WithoutMnemonic(const QString& text);
 // Copies `text` into `buffer` (at most size-1 bytes, never splitting a
 // UTF-8 sequence) with a terminator; returns the bytes copied.
 int CopyText(std::string_view text, char* buffer, int size);
@@ -165,6 +176,8 @@ int MulDivRound(int value, int numerator, int denominator);
 
 // --------------------------------------------------------------- keys
 void InstallKeyFilter();
+// Keeps the focus cue of the focused control visible.
+void InstallFocusCues();
 // Enter and Escape inside a dialog or form: WM_COMMAND to it.
 bool HandleDialogKey(HWND dialog, int qtKey);
 
@@ -178,6 +191,21 @@ void ForgetMenu(HMENU menu);
 // ------------------------------------------------------------- icons
 QIcon ToQIcon(HICON icon);
 IconRecord* IconFromResourceText(const char* text);  // "#128"
+
+// Top-level windows and pop-up dialogs, in creation order.
+std::vector<HWND> TopLevelWindows();
+
+// ------------------------------------------------------ accessibility
+void InstallAccessibility();
+// Makes sure the interface of a window's widget is the one of its kind.
+void RenewAccessible(QWidget* widget);
+
+// ---------------------------------------------------------- X events
+void InstallX11EventFilter();
+
+// ------------------------------------------------------- end requests
+void InstallEndRequests();
+void RemoveEndRequests();
 
 // -------------------------------------------------------- message loop
 bool QuitPending();

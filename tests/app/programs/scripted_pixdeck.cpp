@@ -8,6 +8,10 @@
 //     exit            File > Exit, from the menu
 //     closebox        the main window's close box
 //     altf4           the close event the desktop sends for Alt+F4
+//     about           opens the About box; prints "about" once it is up
+//     ready           prints "ready"
+//     stuck           the main window's hiding (the start of its close)
+//                     prints "ending" and then never returns
 //
 // Every message box is printed as "box=<caption>|<text>" and answered OK.
 // The steps run once the main window is up; the program then runs on until
@@ -21,6 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,7 @@
 #include "framework/AfxWinMain.h"
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
+#include "framework/FrameworkIds.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/user/shell_dialogs.h"
 #include "winapi/user/user.h"
@@ -54,6 +61,36 @@ class PrintingDialogs : public ShellDialogs {
 };
 
 PrintingDialogs g_dialogs;
+
+void Print(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+// Holds the program at the start of its close, so that what comes while it
+// ends can be tried.
+class Stuck : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      Print("ending");
+      for (;;) pause();
+    }
+    return false;
+  }
+};
+
+void PrintWhenABoxIsUp(QWidget* main) {
+  QTimer::singleShot(10, [main] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget != main && widget->isVisible() && WindowFromWidget(widget)) {
+        Print("about");
+        return;
+      }
+    }
+    PrintWhenABoxIsUp(main);
+  });
+}
 
 QWidget* MainWidget() {
   CWnd* main = AfxGetMainWnd();
@@ -80,6 +117,13 @@ void RunStep(const std::string& step) {
   } else if (step == "altf4") {
     QCloseEvent event;
     QCoreApplication::sendEvent(main->windowHandle(), &event);
+  } else if (step == "about") {
+    PostMessageA(AfxGetMainWnd()->m_hWnd, WM_COMMAND, MAKELONG(ID_APP_ABOUT, 0), 0);
+    PrintWhenABoxIsUp(main);
+  } else if (step == "ready") {
+    Print("ready");
+  } else if (step == "stuck") {
+    main->installEventFilter(new Stuck);
   } else {
     std::fprintf(stderr, "scripted_pixdeck: unknown step %s\n", step.c_str());
     std::exit(2);

@@ -1,6 +1,10 @@
 // Edit fields and push buttons: EN_CHANGE on every setting of the text,
 // BN_CLICKED on every way of pressing a button.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include "user_test_support.h"
@@ -33,6 +37,61 @@ class ControlsTest : public WindowSystemTest {
   HWND edit_ = nullptr;
   HWND button_ = nullptr;
 };
+
+// The field's right-click menu, as the user opens it.
+QMenu* OpenContextMenu(QWidget* field) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(field, &event);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Chooses the item of that menu with the given text; false when it is grayed.
+bool Choose(QWidget* field, const QString& text) {
+  QMenu* menu = OpenContextMenu(field);
+  if (!menu) return false;
+  for (QAction* action : menu->actions()) {
+    if (action->text() != text) continue;
+    const bool enabled = action->isEnabled();
+    if (enabled) action->trigger();
+    menu->close();
+    return enabled;
+  }
+  menu->close();
+  ADD_FAILURE() << "no item " << text.toStdString();
+  return false;
+}
+
+TEST_F(ControlsTest, ContextMenuNamesNoKeysAndItsCommandsWorkFromTheMouse) {
+  auto* field = qobject_cast<QLineEdit*>(Widget(edit_));
+  QMenu* menu = OpenContextMenu(field);
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text();
+  menu->close();
+  EXPECT_EQ(texts, (QStringList{"&Undo", "", "Cu&t", "&Copy", "&Paste", "&Delete", "", "Select &All"}));
+
+  MessageLog().clear();
+  EXPECT_FALSE(Choose(field, "Cu&t")) << "nothing selected";
+  EXPECT_TRUE(Choose(field, "Select &All"));
+  EXPECT_TRUE(Choose(field, "&Copy"));
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("initial"));
+  QApplication::clipboard()->setText(" more");
+  field->setCursorPosition(7);
+  EXPECT_TRUE(Choose(field, "&Paste"));
+  EXPECT_EQ(field->text(), QString("initial more"));
+  EXPECT_TRUE(Choose(field, "&Undo"));
+  EXPECT_EQ(field->text(), QString("initial"));
+  field->setSelection(0, 3);
+  EXPECT_TRUE(Choose(field, "&Delete"));
+  EXPECT_EQ(field->text(), QString("tial"));
+  field->selectAll();
+  EXPECT_TRUE(Choose(field, "Cu&t"));
+  EXPECT_EQ(field->text(), QString());
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("tial"));
+  EXPECT_FALSE(Choose(field, "Select &All")) << "nothing to select";
+  // Each change the user made from the menu told the parent.
+  EXPECT_EQ(Count(21, EN_CHANGE), 4);
+}
 
 TEST_F(ControlsTest, CreationTextDoesNotNotify) {
   char buffer[32];

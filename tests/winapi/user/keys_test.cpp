@@ -3,8 +3,12 @@
 #include <QClipboard>
 #include <array>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
 
 #include "user_test_support.h"
+#include "winapi/user/shell_dialogs.h"
 
 namespace {
 
@@ -133,6 +137,44 @@ TEST_F(KeysTest, KeysTheHookLeavesGoOnToTheField) {
   EXPECT_EQ(Field()->text(), QString("hellox"));
   ASSERT_EQ(g_offered.size(), 1u);
   EXPECT_EQ(g_offered[0].wParam, static_cast<WPARAM>('X'));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `step` with the box of Qt's own that is up, from the modal loop.
+void WhenBoxUp(std::function<void(QWidget* box)> step, int triesLeft = 300) {
+  QTimer::singleShot(10, [step, triesLeft] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      step(box);
+    } else if (triesLeft > 0) {
+      WhenBoxUp(step, triesLeft - 1);
+    } else {
+      ADD_FAILURE() << "no box came up";
+    }
+  });
+}
+
+TEST_F(KeysTest, AltF4ClosesAMessageBoxToo) {
+  SetPreTranslateHook(TranslatingHook);
+  bool pressed = false;
+  WhenBoxUp([&](QWidget* box) {
+    QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+    QTest::keyClick(target, Qt::Key_F4, Qt::AltModifier);
+    pressed = true;
+    // Were Alt+F4 to do nothing, the box would stay: end it so that the
+    // test reports rather than hangs.
+    QTimer::singleShot(0, [] {
+      if (QWidget* left = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "the box is still up";
+        left->close();
+      }
+    });
+  });
+  EXPECT_EQ(MessageBoxA(g_frame, "text", "caption", MB_OK), IDOK);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(IsWindow(g_frame)) << "only the box closed";
 }
 
 }  // namespace

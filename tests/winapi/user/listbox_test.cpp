@@ -176,4 +176,51 @@ TEST_F(ListBoxTest, UnsortedListKeepsTheGivenOrder) {
   EXPECT_EQ(got, (std::vector<std::string>{"first", "zeta", "Alpha", "beta", "aaa"}));
 }
 
+// What the list shows in a rectangle of its own coordinates.
+QImage Shown(QWidget* widget, const QRect& area) { return widget->grab(area).toImage(); }
+
+TEST_F(ListBoxTest, FocusedListShowsAFocusedFrameAndAFocusRectangleOnItsEntry) {
+  HWND field = CreateWindowExA(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 300, 10, 100, 24, frame_,
+                               reinterpret_cast<HMENU>(43), 0);
+  DestroyWindow(list_);
+  list_ = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 10, 10, 200,
+                          300, frame_, reinterpret_cast<HMENU>(42), 0);
+  for (const char* text : {"alpha", "beta", "gamma"}) Add(text);
+  QListView* view = View();
+  const int frame = view->frameWidth();
+  const QRect left(0, 0, frame, view->height());  // the frame's left edge
+  // A row of the viewport, in the list's own coordinates.
+  auto rowArea = [&](int row) {
+    return view->visualRect(view->model()->index(row, 0)).translated(view->viewport()->pos());
+  };
+
+  struct Case {
+    const char* name;
+    int current;  // -1: nothing chosen yet
+    int cued;     // the row that shows the focus rectangle
+  };
+  for (const Case& c : {Case{"NothingChosen", -1, 0}, Case{"SecondChosen", 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(c.current), 0);
+    // The focus set by the program (as at start-up), not by a key.
+    SetFocus(field);
+    const QImage frameWithout = Shown(view, left);
+    const QImage rowWithout = Shown(view, rowArea(c.cued));
+    const QImage otherWithout = Shown(view, rowArea(2));
+    SetFocus(list_);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_NE(Shown(view, left), frameWithout) << "the frame shows the focus";
+    EXPECT_NE(Shown(view, rowArea(c.cued)), rowWithout) << "the entry shows a focus rectangle";
+    EXPECT_EQ(Shown(view, rowArea(2)), otherWithout) << "another entry shows none";
+  }
+
+  // An empty list shows its focus rectangle where a first entry would go.
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  SetFocus(field);
+  const QRect top = QRect(0, 0, view->viewport()->width(), view->fontMetrics().height()).translated(view->viewport()->pos());
+  const QImage emptyWithout = Shown(view, top);
+  SetFocus(list_);
+  EXPECT_NE(Shown(view, top), emptyWithout);
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ void Put32(std::vector<unsigned char>& out, unsigned v) {
 
 // One 32-bit image of an .ico file: header (height doubled for the mask),
 // colour rows bottom-up, then an all-opaque mask.
-std::vector<unsigned char> IconImage(int edge, unsigned bgra) {
+std::vector<unsigned char> IconImage(int edge, unsigned bgra, unsigned otherBgra) {
   std::vector<unsigned char> image;
   Put32(image, 40);
   Put32(image, static_cast<unsigned>(edge));
@@ -118,17 +118,20 @@ std::vector<unsigned char> IconImage(int edge, unsigned bgra) {
   Put16(image, 1);
   Put16(image, 32);
   for (int i = 0; i < 6; ++i) Put32(image, 0);
-  for (int i = 0; i < edge * edge; ++i) Put32(image, bgra);
+  // A checkerboard whose top-left pixel has the first colour.
+  for (int row = edge - 1; row >= 0; --row) {
+    for (int x = 0; x < edge; ++x) Put32(image, (x + row) % 2 == 0 ? bgra : otherBgra);
+  }
   const int maskRow = ((edge + 31) / 32) * 4;
   image.insert(image.end(), static_cast<std::size_t>(maskRow * edge), 0);
   return image;
 }
 
-// A 32 x 32 blue and a 16 x 16 red image.
+// A 32 x 32 blue and white and a 16 x 16 red image.
 const std::vector<unsigned char>& IconFile() {
   static const std::vector<unsigned char> file = [] {
-    const std::vector<unsigned char> large = IconImage(32, 0xFF0000FF);
-    const std::vector<unsigned char> small = IconImage(16, 0xFFFF0000);
+    const std::vector<unsigned char> large = IconImage(32, 0xFF0000FF, 0xFFFFFFFF);
+    const std::vector<unsigned char> small = IconImage(16, 0xFFFF0000, 0xFFFF0000);
     std::vector<unsigned char> out;
     Put16(out, 0);
     Put16(out, 1);
