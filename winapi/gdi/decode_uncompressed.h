@@ -1,0 +1,104 @@
+// The row handling that every uncompressed format shares: finding a memory
+// row in the buffer, cutting it where a short buffer ends, and adding four
+// rows at a time. A format supplies how its pixels read:
+//
+//   static constexpr i64 kBits;                       bits per pixel
+//   u64 Pixel(const std::uint8_t* row, i64 x) const;  one spread pixel
+//   template <int N>                                  adds columns [from, to)
+//   void Add(const std::uint8_t* const* rows,         of N rows (1 or 4) into
+//            i64 from, i64 to, u64* out) const;       out[x]
+#pragma once
+
+#include <algorithm>
+
+#include "winapi/gdi/decoder.h"
+
+namespace gdi_stretch {
+
+// Add for formats without a faster way: pixel by pixel.
+template <int N, class Format>
+void AddEachPixel(const Format& f, const std::uint8_t* const* rows, i64 from, i64 to, u64* out) {
+  for (i64 x = from; x < to; ++x) {
+    u64 s = 0;
+    for (int r = 0; r < N; ++r) s += f.Pixel(rows[r], x);
+    out[x] += s;
+  }
+}
+
+template <class Format>
+class UncompressedDecoder final : public RowDecoder {
+ public:
+  UncompressedDecoder(const Image& img, i64 lo, i64 hi, Format format)
+      : img_(img), lo_(lo), hi_(hi), format_(std::move(format)) {
+    stride_ = ((img.width * Format::kBits + 31) / 32) * 4;
+  }
+
+  // Four whole rows at a time: one read-modify-write of a column's sum for
+  // four pixels.
+  i64 AddRows(i64 m, i64 count, u64* sums) override {
+    u64* out = sums - lo_;
+    i64 present = 0;
+    i64 n = 0;
+    for (; n + 4 <= count; n += 4) {
+      const std::uint8_t* last;
+      i64 held;
+      if (!Locate(m + n + 3, last, held) || held < hi_) break;
+      const std::uint8_t* rows[4] = {last - 3 * stride_, last - 2 * stride_, last - stride_, last};
+      format_.template Add<4>(rows, lo_, hi_, out);
+      present += 4;
+    }
+    for (; n < count; ++n) {
+      const std::uint8_t* row;
+      i64 held;
+      if (!Locate(m + n, row, held)) continue;
+      format_.template Add<1>(&row, lo_, held, out);
+      ++present;
+    }
+    return present;
+  }
+
+  bool ReadRow(i64 m, u64* row) override {
+    const std::uint8_t* bytes;
+    i64 held;
+    if (!Locate(m, bytes, held)) return false;
+    u64* out = row - lo_;
+    for (i64 x = lo_; x < held; ++x) out[x] = format_.Pixel(bytes, x);
+    std::fill(out + held, out + hi_, 0);
+    return true;
+  }
+
+  bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) override {
+    const std::uint8_t* bytes;
+    i64 held;
+    if (!Locate(m, bytes, held)) return false;
+    for (std::size_t i = 0; i < n; ++i) out[i] = xs[i] < held ? format_.Pixel(bytes, xs[i]) : 0;
+    return true;
+  }
+
+ private:
+  // Points `row` at memory row m; `held` is how many of its pixels the
+  // buffer holds, at most hi (a short buffer can end inside a row). False
+  // when the row holds none of the columns.
+  bool Locate(i64 m, const std::uint8_t*& row, i64& held) const {
+    const u64 size = img_.size;
+    if (static_cast<u64>(m) > size / static_cast<u64>(stride_)) return false;
+    const u64 offset = static_cast<u64>(m) * static_cast<u64>(stride_);
+    if (offset >= size) return false;
+    const u64 available = size - offset;
+    row = img_.bits + offset;
+    held = static_cast<i64>(std::min<u64>(available * 8 / static_cast<u64>(Format::kBits), static_cast<u64>(hi_)));
+    return held > lo_;
+  }
+
+  Image img_;
+  i64 lo_, hi_;
+  i64 stride_;
+  Format format_;
+};
+
+template <class Format>
+std::unique_ptr<RowDecoder> MakeUncompressed(const Image& img, i64 lo, i64 hi, Format format) {
+  return std::make_unique<UncompressedDecoder<Format>>(img, lo, hi, std::move(format));
+}
+
+}  // namespace gdi_stretch
