@@ -56,13 +56,32 @@ class RleDecoder final : public RowDecoder {
   }
 
   bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) override {
-    row_buffer_.assign(static_cast<std::size_t>(end_ - lo_), 0);
-    if (AddRows(m, 1, row_buffer_.data()) == 0) return false;
-    for (std::size_t i = 0; i < n; ++i) out[i] = xs[i] < end_ ? row_buffer_[xs[i] - lo_] : 0;
+    if (!Buffer(m)) return false;
+    for (std::size_t i = 0; i < n; ++i) out[i] = xs[i] < end_ ? buffer_[xs[i] - lo_] : 0;
+    return true;
+  }
+
+  bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
+    if (!Buffer(m)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const u64 v = xs[i] < end_ ? buffer_[xs[i] - lo_] : 0;
+      if ((v & kPresent) != 0) out[i] = Pack(v);
+    }
     return true;
   }
 
  private:
+  // Decodes memory row m into the row buffer, unless the buffer holds it
+  // already: a picture drawn taller than it is shows a row several times,
+  // and the codes cannot be read backwards.
+  bool Buffer(i64 m) {
+    if (m == buffered_) return bufferedPresent_;
+    buffer_.assign(static_cast<std::size_t>(end_ - lo_), 0);
+    buffered_ = m;
+    bufferedPresent_ = AddRows(m, 1, buffer_.data()) > 0;
+    return bufferedPresent_;
+  }
+
   // Adds the steps' running totals (one per column of the same parity for
   // RLE4) into `sums`, indexed from lo_, and clears the steps.
   void SumSteps(u64* sums) {
@@ -284,7 +303,9 @@ class RleDecoder final : public RowDecoder {
   i64 end_;                  // columns [lo_, end_) can hold pixels
   std::vector<u64> steps_;   // indexed by column - lo_, zero between calls
   std::size_t stepsTo_ = 0;  // steps from here on are zero
-  std::vector<u64> row_buffer_;
+  std::vector<u64> buffer_;  // memory row buffered_, by column - lo_
+  i64 buffered_ = -1;
+  bool bufferedPresent_ = false;
   i64 blockFrom_;        // the last column at which a block fits
   i64 fastCol_;          // FastRuns takes runs starting at columns [lo_, fastCol_]
   std::size_t fastPos_;  // and codes at positions up to fastPos_

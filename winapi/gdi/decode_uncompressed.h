@@ -18,10 +18,12 @@ namespace gdi_stretch {
 // Add for formats without a faster way: pixel by pixel.
 template <int N, class Format>
 void AddEachPixel(const Format& f, const std::uint8_t* const* rows, i64 from, i64 to, u64* out) {
-  for (i64 x = from; x < to; ++x) {
-    u64 s = 0;
-    for (int r = 0; r < N; ++r) s += f.Pixel(rows[r], x);
-    out[x] += s;
+  if constexpr (N == 4) {
+    const std::uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+    for (i64 x = from; x < to; ++x) out[x] += f.Pixel(r0, x) + f.Pixel(r1, x) + f.Pixel(r2, x) + f.Pixel(r3, x);
+  } else {
+    const std::uint8_t* r0 = rows[0];
+    for (i64 x = from; x < to; ++x) out[x] += f.Pixel(r0, x);
   }
 }
 
@@ -67,11 +69,27 @@ class UncompressedDecoder final : public RowDecoder {
     return true;
   }
 
+  bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
+    const std::uint8_t* bytes;
+    i64 held;
+    if (!Locate(m, bytes, held)) return false;
+    const Format& f = format_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 x = xs[i];
+      if (x < held) out[i] = Pack(f.Pixel(bytes, x));
+    }
+    return true;
+  }
+
   bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) override {
     const std::uint8_t* bytes;
     i64 held;
     if (!Locate(m, bytes, held)) return false;
-    for (std::size_t i = 0; i < n; ++i) out[i] = xs[i] < held ? format_.Pixel(bytes, xs[i]) : 0;
+    const Format& f = format_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const i64 x = xs[i];
+      out[i] = x < held ? f.Pixel(bytes, x) : 0;
+    }
     return true;
   }
 

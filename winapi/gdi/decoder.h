@@ -25,6 +25,11 @@ constexpr u64 kPresent = u64{1} << 48;
 
 constexpr u64 Spread(u32 b, u32 g, u32 r) { return u64{b} | (u64{g} << 16) | (u64{r} << 32) | kPresent; }
 
+// A spread pixel as the surface holds it, 0x00RRGGBB.
+constexpr std::uint32_t Pack(u64 spread) {
+  return static_cast<std::uint32_t>(((spread >> 16) & 0xFF0000) | ((spread >> 8) & 0xFF00) | (spread & 0xFF));
+}
+
 // The pixel buffer and the picture's size as the header gives it.
 struct Image {
   const std::uint8_t* bits;
@@ -34,8 +39,9 @@ struct Image {
 };
 
 // Rows are addressed by memory row (the order the buffer stores them) and
-// asked for in rising order, which run-length decoding relies on. A decoder
-// serves the source columns [lo, hi) given at its making.
+// asked for in rising order, which run-length decoding relies on; PickRow and
+// CopyRow may ask for the same row again. A decoder serves the source columns
+// [lo, hi) given at its making.
 class RowDecoder {
  public:
   virtual ~RowDecoder() = default;
@@ -49,6 +55,10 @@ class RowDecoder {
   // Writes the pixels of memory row m at columns xs[0..n) (each in [lo, hi))
   // into out; false when the row holds none of [lo, hi).
   virtual bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) = 0;
+  // Stores the pixels of memory row m at columns xs[0..n) that are there
+  // into out[i], packed, and leaves the others; false when the row holds
+  // none of [lo, hi). A plain copy, in one pass.
+  virtual bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) = 0;
 };
 
 // The decoder for the header's format, or null when it is not one that is

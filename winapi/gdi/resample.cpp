@@ -29,10 +29,6 @@ constexpr i64 kChunk = 128;
 // exact.
 constexpr int kReciprocalShift = 55;
 
-inline std::uint32_t Pack(u64 spread) {
-  return static_cast<std::uint32_t>(((spread >> 16) & 0xFF0000) | ((spread >> 8) & 0xFF00) | (spread & 0xFF));
-}
-
 // One decoded row (lanes up to 255) summed into each destination column.
 void HorizontalRow(const u64* row, const HorizontalPlan& plan, Lanes* out) {
   const u64* base = row - plan.lo;
@@ -135,32 +131,22 @@ void WriteAverages(const std::vector<Lanes>& acc, const Divisors::Row& div, std:
   }
 }
 
-// Growing or equal size on both axes: plain copies. Consecutive destination
-// rows often show the same source row, which is decoded once for all of them.
+// Growing or equal size on both axes: plain copies.
 void Copy(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at) {
   const i64 rows = static_cast<i64>(vp.rows.size());
   const bool forward = at.flipY != at.topDown;
-  std::vector<u64> row(static_cast<std::size_t>(hp.hi - hp.lo));
-  const u64* base = row.data() - hp.lo;
-  i64 decoded = -1;
-  bool present = false;
+  // The columns inside the picture, [first, last).
+  std::size_t first = 0, last = hp.columns.size();
+  while (first < last && hp.columns[first].weightL == 0) ++first;
+  while (last > first && hp.columns[last - 1].weightL == 0) --last;
+  std::vector<i64> xs;
+  for (std::size_t i = first; i < last; ++i) xs.push_back(hp.columns[i].edgeL);
   for (i64 step = 0; step < rows; ++step) {
     const i64 r = forward ? step : rows - 1 - step;
     const RowPlan& plan = vp.rows[r];
     if (plan.topWeight == 0) continue;
     const i64 m = at.topDown ? plan.top : at.height - 1 - plan.top;
-    if (m != decoded) {
-      present = decoder.ReadRow(m, row.data());
-      decoded = m;
-    }
-    if (!present) continue;
-    std::uint32_t* out = at.origin + r * at.stride;
-    for (std::size_t i = 0; i < hp.columns.size(); ++i) {
-      const ColumnPlan& c = hp.columns[i];
-      if (c.weightL == 0) continue;
-      const u64 v = base[c.edgeL];
-      if (v & kPresent) out[i] = Pack(v);
-    }
+    decoder.CopyRow(m, xs.data(), xs.size(), at.origin + r * at.stride + first);
   }
 }
 

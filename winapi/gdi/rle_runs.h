@@ -90,6 +90,7 @@ struct RleRuns {
         AddBlock(at, len, lut, out);
         return;
       }
+#pragma GCC unroll 8
       for (i64 i = 0; i < len; ++i) out[i] += lut[at[i]];
     } else {
       const std::uint8_t* at = src + off / 2;
