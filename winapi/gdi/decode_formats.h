@@ -12,6 +12,9 @@ using ColourTable = std::array<u64, 256>;
 
 // Uncompressed 1, 2, 4 or 8 bits per pixel.
 std::unique_ptr<RowDecoder> MakeIndexedDecoder(int bits, const ColourTable& lut, const Image& img, i64 lo, i64 hi);
+// Uncompressed 1 and 4 bits, for MakeIndexedDecoder.
+std::unique_ptr<RowDecoder> MakeBilevelDecoder(const ColourTable& lut, const Image& img, i64 lo, i64 hi);
+std::unique_ptr<RowDecoder> MakeNibbleDecoder(const ColourTable& lut, const Image& img, i64 lo, i64 hi);
 // Uncompressed 24 bits, or 32 bits with the standard masks.
 std::unique_ptr<RowDecoder> MakeRgbDecoder(int bits, const Image& img, i64 lo, i64 hi);
 // 16 or 32 bits through channel masks.

@@ -1,5 +1,6 @@
-// Uncompressed 1, 2, 4 and 8 bits per pixel: colour indices through the
-// colour lookup table, the leftmost pixel in a byte's high bits.
+// Uncompressed 2 and 8 bits per pixel: colour indices through the colour
+// lookup table, the leftmost pixel in a byte's high bits. 1 and 4 bits, which
+// sum whole bytes, have files of their own.
 #include "winapi/gdi/decode_formats.h"
 #include "winapi/gdi/decode_uncompressed.h"
 
@@ -24,27 +25,7 @@ struct Indexed {
 
   template <int N>
   void Add(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
-    if constexpr (Bits == 4) {
-      // Two pixels a byte: whole bytes without the per-pixel shift.
-      i64 x = from;
-      if (x % 2 != 0) {
-        AddEachPixel<N>(*this, rows, x, x + 1, out);
-        ++x;
-      }
-      for (; x + 2 <= to; x += 2) {
-        u64 high = 0, low = 0;
-        for (int r = 0; r < N; ++r) {
-          const u32 byte = rows[r][x / 2];
-          high += lut[byte >> 4];
-          low += lut[byte & 15];
-        }
-        out[x] += high;
-        out[x + 1] += low;
-      }
-      AddEachPixel<N>(*this, rows, x, to, out);
-    } else {
-      AddEachPixel<N>(*this, rows, from, to, out);
-    }
+    AddEachPixel<N>(*this, rows, from, to, out);
   }
 };
 
@@ -53,11 +34,11 @@ struct Indexed {
 std::unique_ptr<RowDecoder> MakeIndexedDecoder(int bits, const ColourTable& lut, const Image& img, i64 lo, i64 hi) {
   switch (bits) {
     case 1:
-      return MakeUncompressed(img, lo, hi, Indexed<1>{lut});
+      return MakeBilevelDecoder(lut, img, lo, hi);
     case 2:
       return MakeUncompressed(img, lo, hi, Indexed<2>{lut});
     case 4:
-      return MakeUncompressed(img, lo, hi, Indexed<4>{lut});
+      return MakeNibbleDecoder(lut, img, lo, hi);
     case 8:
       return MakeUncompressed(img, lo, hi, Indexed<8>{lut});
     default:

@@ -7,11 +7,18 @@
 //   template <int N>                                  adds columns [from, to)
 //   void Add(const std::uint8_t* const* rows,         of N rows (1 or 4) into
 //            i64 from, i64 to, u64* out) const;       out[x]
+//
+// and, where whole bytes sum faster, a type Summer made from the format and
+// a horizontal plan, whose Add(first row, stride, rows, row weight, acc)
+// adds whole rows summed over the plan's destination columns.
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 #include "winapi/gdi/decoder.h"
+#include "winapi/gdi/plan.h"
+#include "winapi/gdi/simd.h"
 
 namespace gdi_stretch {
 
@@ -26,6 +33,16 @@ void AddEachPixel(const Format& f, const std::uint8_t* const* rows, i64 from, i6
     for (i64 x = from; x < to; ++x) out[x] += f.Pixel(r0, x);
   }
 }
+
+template <class Format>
+struct SummerOf {
+  using type = int;  // none
+};
+template <class Format>
+  requires requires { typename Format::Summer; }
+struct SummerOf<Format> {
+  using type = std::optional<typename Format::Summer>;
+};
 
 template <class Format>
 class UncompressedDecoder final : public RowDecoder {
@@ -67,6 +84,27 @@ class UncompressedDecoder final : public RowDecoder {
     for (i64 x = lo_; x < held; ++x) out[x] = format_.Pixel(bytes, x);
     std::fill(out + held, out + hi_, 0);
     return true;
+  }
+
+  i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) override {
+    if constexpr (requires { typename Format::Summer; }) {
+      if (!summer_) summer_.emplace(format_, plan);
+      if (!summer_->Usable()) return 0;
+      const std::uint8_t* first;
+      i64 held;
+      i64 n = 0;
+      if (count > 0 && Locate(m, first, held) && held >= hi_) {
+        // Whole rows are consecutive in the buffer.
+        const std::uint8_t* row;
+        for (n = 1; n < count && Locate(m + n, row, held) && held >= hi_; ++n) {
+        }
+        const u64 offset = static_cast<u64>(first - img_.bits);
+        summer_->Add(first, stride_, n, img_.size - offset, rowWeight, acc);
+      }
+      return n;
+    } else {
+      return 0;
+    }
   }
 
   bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
@@ -112,6 +150,7 @@ class UncompressedDecoder final : public RowDecoder {
   i64 lo_, hi_;
   i64 stride_;
   Format format_;
+  typename SummerOf<Format>::type summer_;  // made for the first plan it sums over
 };
 
 template <class Format>

@@ -17,6 +17,9 @@
 
 namespace gdi_stretch {
 
+struct HorizontalPlan;
+struct Lanes;
+
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
@@ -59,6 +62,12 @@ class RowDecoder {
   // into out[i], packed, and leaves the others; false when the row holds
   // none of [lo, hi). A plain copy, in one pass.
   virtual bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) = 0;
+  // Adds rows from m on (at most `count`), each summed over the destination
+  // columns of `plan` (growing or area averaging) and times `rowWeight`, into
+  // acc[i]. For formats whose bytes hold several pixels, which sum whole
+  // bytes faster than they yield pixels. Stops at a row it cannot take whole;
+  // returns how many rows it took, 0 where it offers no such sums.
+  virtual i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) { return 0; }
 };
 
 // The decoder for the header's format, or null when it is not one that is

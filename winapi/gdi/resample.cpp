@@ -185,6 +185,10 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
   auto weighted = [&](i64 row, u32 weight) {
     if (weight == 0) return;
     const i64 m = memoryRow(row);
+    if (!sampled && decoder.AddSummedRows(m, 1, hp, weight, acc.data()) == 1) {
+      any = true;
+      return;
+    }
     if (m != edgeMemoryRow) {
       edgeMemoryRow = m;
       if (sampled) {
@@ -211,6 +215,10 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
       for (i64 n = 0; n < count; ++n) weighted(topDown ? m + n : height - 1 - (m + n), vp.unit);
       return;
     }
+    const i64 summed = decoder.AddSummedRows(m, count, hp, vp.unit, acc.data());
+    any = any || summed > 0;
+    m += summed;
+    count -= summed;
     while (count > 0) {
       const i64 n = std::min(count, kChunk - pending);
       const i64 present = decoder.AddRows(m, n, columnSums.data());

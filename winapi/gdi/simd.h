@@ -26,6 +26,10 @@ inline Lanes Widen(std::uint64_t spread) {
   return {_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(spread)), _mm_setzero_si128())};
 }
 
+inline Lanes MakeLanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t w) {
+  return {_mm_setr_epi32(static_cast<int>(b), static_cast<int>(g), static_cast<int>(r), static_cast<int>(w))};
+}
+
 inline Lanes Add(Lanes a, Lanes b) { return {_mm_add_epi32(a.v, b.v)}; }
 
 // a * wa + b * wb per lane, for 16-bit lanes and weights below 32768.
@@ -60,6 +64,8 @@ inline Lanes Widen(std::uint64_t spread) {
            static_cast<std::uint32_t>((spread >> 32) & 0xFFFF), static_cast<std::uint32_t>(spread >> 48)}};
 }
 
+inline Lanes MakeLanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t w) { return {{b, g, r, w}}; }
+
 inline Lanes Add(Lanes a, Lanes b) {
   for (int i = 0; i < 4; ++i) a.v[i] += b.v[i];
   return a;
@@ -84,5 +90,18 @@ inline void Store(Lanes a, std::uint32_t out[4]) {
 }
 
 #endif
+
+// The set bits of a word: the CPU's own count where the compiler may use it,
+// else a few shifts and adds (a library call would cost more than the count).
+inline std::uint32_t CountOnes(std::uint64_t x) {
+#if (defined(__POPCNT__) || defined(__aarch64__)) && !defined(PIXDECK_PORTABLE)
+  return static_cast<std::uint32_t>(__builtin_popcountll(x));
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
 
 }  // namespace gdi_stretch
