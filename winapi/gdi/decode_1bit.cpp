@@ -87,7 +87,7 @@ struct Bilevel {
     bool Usable() const { return usable_; }
 
     // `rows` whole rows from `first`, `stride` bytes apart.
-    void Add(const std::uint8_t* first, i64 stride, i64 rows, u64 /*have*/, u32 rowWeight, Lanes* acc) {
+    void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
       const std::array<u64, 256>& spread = BitsToCounters();
       const i64 bytes = lastByte_ - firstByte_;
       std::fill(ones_.begin(), ones_.end(), 0);

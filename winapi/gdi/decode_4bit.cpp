@@ -101,7 +101,7 @@ struct Nibbles {
 
     bool Usable() const { return usable_; }
 
-    void Add(const std::uint8_t* first, i64 stride, i64 rows, u64 /*have*/, u32 rowWeight, Lanes* acc) {
+    void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
       const u64* lut = lut_.data();
       const u64* pairs = pairs_.data();
       const std::size_t bytes = pairSums_.size();

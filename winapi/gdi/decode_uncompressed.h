@@ -9,8 +9,9 @@
 //            i64 from, i64 to, u64* out) const;       out[x]
 //
 // and, where whole bytes sum faster, a type Summer made from the format and
-// a horizontal plan, whose Add(first row, stride, rows, row weight, acc)
-// adds whole rows summed over the plan's destination columns.
+// a horizontal plan, whose Usable() says whether it takes that plan and whose
+// Add(first row, stride, rows, row weight, acc) adds whole rows summed over
+// the plan's destination columns.
 #pragma once
 
 #include <algorithm>
@@ -98,8 +99,7 @@ class UncompressedDecoder final : public RowDecoder {
         const std::uint8_t* row;
         for (n = 1; n < count && Locate(m + n, row, held) && held >= hi_; ++n) {
         }
-        const u64 offset = static_cast<u64>(first - img_.bits);
-        summer_->Add(first, stride_, n, img_.size - offset, rowWeight, acc);
+        summer_->Add(first, stride_, n, rowWeight, acc);
       }
       return n;
     } else {
