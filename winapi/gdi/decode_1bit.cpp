@@ -61,11 +61,6 @@ struct Bilevel {
 
   u64 Pixel(const std::uint8_t* row, i64 x) const { return lut[Bit(row, x)]; }
 
-  template <int N>
-  void Add(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
-    AddEachPixel<N>(*this, rows, from, to, out);
-  }
-
   class Summer {
    public:
     Summer(const Bilevel& format, const HorizontalPlan& plan) : unit_(plan.unit) {

@@ -43,11 +43,6 @@ struct Masked {
     if constexpr (Bytes == 4) v |= (u32{p[2]} << 16) | (u32{p[3]} << 24);
     return Spread(blue.Of(v), green.Of(v), red.Of(v));
   }
-
-  template <int N>
-  void Add(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
-    AddEachPixel<N>(*this, rows, from, to, out);
-  }
 };
 
 }  // namespace

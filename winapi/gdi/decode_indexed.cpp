@@ -22,11 +22,6 @@ struct Indexed {
       return lut[(row[x / kPerByte] >> shift) & kMask];
     }
   }
-
-  template <int N>
-  void Add(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
-    AddEachPixel<N>(*this, rows, from, to, out);
-  }
 };
 
 }  // namespace

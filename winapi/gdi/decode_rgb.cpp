@@ -14,11 +14,6 @@ struct Rgb {
     const std::uint8_t* p = row + x * Stride;
     return Spread(p[0], p[1], p[2]);
   }
-
-  template <int N>
-  void Add(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
-    AddEachPixel<N>(*this, rows, from, to, out);
-  }
 };
 
 }  // namespace

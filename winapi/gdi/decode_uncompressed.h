@@ -4,6 +4,8 @@
 //
 //   static constexpr i64 kBits;                       bits per pixel
 //   u64 Pixel(const std::uint8_t* row, i64 x) const;  one spread pixel
+// and, where it has a faster way than pixel by pixel,
+//
 //   template <int N>                                  adds columns [from, to)
 //   void Add(const std::uint8_t* const* rows,         of N rows (1 or 4) into
 //            i64 from, i64 to, u64* out) const;       out[x]
@@ -64,14 +66,14 @@ class UncompressedDecoder final : public RowDecoder {
       i64 held;
       if (!Locate(m + n + 3, last, held) || held < hi_) break;
       const std::uint8_t* rows[4] = {last - 3 * stride_, last - 2 * stride_, last - stride_, last};
-      format_.template Add<4>(rows, lo_, hi_, out);
+      AddPixels<4>(rows, lo_, hi_, out);
       present += 4;
     }
     for (; n < count; ++n) {
       const std::uint8_t* row;
       i64 held;
       if (!Locate(m + n, row, held)) continue;
-      format_.template Add<1>(&row, lo_, held, out);
+      AddPixels<1>(&row, lo_, held, out);
       ++present;
     }
     return present;
@@ -132,6 +134,15 @@ class UncompressedDecoder final : public RowDecoder {
   }
 
  private:
+  template <int N>
+  void AddPixels(const std::uint8_t* const* rows, i64 from, i64 to, u64* out) const {
+    if constexpr (requires { format_.template Add<N>(rows, from, to, out); }) {
+      format_.template Add<N>(rows, from, to, out);
+    } else {
+      AddEachPixel<N>(format_, rows, from, to, out);
+    }
+  }
+
   // Points `row` at memory row m; `held` is how many of its pixels the
   // buffer holds, at most hi (a short buffer can end inside a row). False
   // when the row holds none of the columns.
