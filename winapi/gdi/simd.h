@@ -1,7 +1,7 @@
 // Lane arithmetic of the resampler: four 32-bit lanes (blue, green, red,
 // weight) per destination pixel. SSE2 where the compiler targets it, plain
-// C++ everywhere else and whenever PIXDECK_PORTABLE is defined; both give
-// the same integers, so both builds draw the same pixels.
+// C++ on 64-bit words everywhere else and whenever PIXDECK_PORTABLE is
+// defined; both give the same integers, so both builds draw the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -53,40 +53,38 @@ inline void Store(Lanes a, std::uint32_t out[4]) { _mm_storeu_si128(reinterpret_
 
 #else
 
+// Two 32-bit lanes in each word: blue and red in `even`, green and weight in
+// `odd`. Every lane value stays below 2^30 (see plan.h), so no lane ever
+// carries into its neighbour and one multiply weighs two lanes.
 struct Lanes {
-  std::uint32_t v[4];
+  std::uint64_t even;
+  std::uint64_t odd;
 };
 
-inline Lanes ZeroLanes() { return {{0, 0, 0, 0}}; }
+constexpr std::uint64_t kLowHalves = 0x0000FFFF0000FFFFull;
 
-inline Lanes Widen(std::uint64_t spread) {
-  return {{static_cast<std::uint32_t>(spread & 0xFFFF), static_cast<std::uint32_t>((spread >> 16) & 0xFFFF),
-           static_cast<std::uint32_t>((spread >> 32) & 0xFFFF), static_cast<std::uint32_t>(spread >> 48)}};
+inline Lanes ZeroLanes() { return {0, 0}; }
+
+inline Lanes Widen(std::uint64_t spread) { return {spread & kLowHalves, (spread >> 16) & kLowHalves}; }
+
+inline Lanes MakeLanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t w) {
+  return {b | (std::uint64_t{r} << 32), g | (std::uint64_t{w} << 32)};
 }
 
-inline Lanes MakeLanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t w) { return {{b, g, r, w}}; }
-
-inline Lanes Add(Lanes a, Lanes b) {
-  for (int i = 0; i < 4; ++i) a.v[i] += b.v[i];
-  return a;
-}
+inline Lanes Add(Lanes a, Lanes b) { return {a.even + b.even, a.odd + b.odd}; }
 
 inline Lanes Weigh2(std::uint64_t a, std::uint32_t wa, std::uint64_t b, std::uint32_t wb) {
-  Lanes r;
-  for (int i = 0; i < 4; ++i) {
-    r.v[i] = static_cast<std::uint32_t>((a >> (16 * i)) & 0xFFFF) * wa +
-             static_cast<std::uint32_t>((b >> (16 * i)) & 0xFFFF) * wb;
-  }
-  return r;
+  const Lanes x = Widen(a), y = Widen(b);
+  return {x.even * wa + y.even * wb, x.odd * wa + y.odd * wb};
 }
 
-inline Lanes MulAdd(Lanes acc, Lanes h, std::uint32_t w) {
-  for (int i = 0; i < 4; ++i) acc.v[i] += h.v[i] * w;
-  return acc;
-}
+inline Lanes MulAdd(Lanes acc, Lanes h, std::uint32_t w) { return {acc.even + h.even * w, acc.odd + h.odd * w}; }
 
 inline void Store(Lanes a, std::uint32_t out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = a.v[i];
+  out[0] = static_cast<std::uint32_t>(a.even);
+  out[1] = static_cast<std::uint32_t>(a.odd);
+  out[2] = static_cast<std::uint32_t>(a.even >> 32);
+  out[3] = static_cast<std::uint32_t>(a.odd >> 32);
 }
 
 #endif

@@ -13,6 +13,8 @@ inline std::int64_t MulDiv(std::uint64_t a, std::uint64_t b, std::uint64_t c, st
 #if defined(__SIZEOF_INT128__) && !defined(PIXDECK_PORTABLE)
   return static_cast<std::int64_t>((static_cast<unsigned __int128>(a) * b + c) / d);
 #else
+  // Most products fit in 64 bits.
+  if (a == 0 || (b <= (~std::uint64_t{0} - c) / a)) return static_cast<std::int64_t>((a * b + c) / d);
   // The product as hi:lo from 32-bit halves.
   const std::uint64_t aLo = a & 0xFFFFFFFF, aHi = a >> 32, bLo = b & 0xFFFFFFFF, bHi = b >> 32;
   const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
