@@ -5,8 +5,10 @@
 // rows at a time, within the spread pixels' 16-bit lanes) and the sums go
 // through the horizontal pass once. The two edge rows, which a destination
 // row may share with its neighbour, are summed horizontally on their own
-// (and kept for the neighbour) and added with their weights. When neither
-// axis shrinks the pixels are copied.
+// (and kept for the neighbour) and added with their weights. A decoder
+// whose bytes hold several pixels may instead sum whole rows per
+// destination column itself (RowDecoder::AddSummedRows). When neither axis
+// shrinks the pixels are copied.
 //
 // The result is the accumulated sum divided by the weight total, rounded to
 // nearest with halves rounding up, by a precomputed reciprocal. A destination
