@@ -65,8 +65,9 @@ class RowDecoder {
   // Adds rows from m on (at most `count`), each summed over the destination
   // columns of `plan` (growing or area averaging) and times `rowWeight`, into
   // acc[i]. For formats whose bytes hold several pixels, which sum whole
-  // bytes faster than they yield pixels. Stops at a row it cannot take whole;
-  // returns how many rows it took, 0 where it offers no such sums.
+  // bytes faster than they yield pixels. `plan` is the same on every call.
+  // Stops at a row it cannot take whole; returns how many rows it took, 0
+  // where it offers no such sums.
   virtual i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) { return 0; }
 };
 
