@@ -62,10 +62,9 @@ struct Nibbles {
         longest = std::max(longest, c.runLen);
         single(c.edgeL);
         single(c.edgeR);
-        if (c.runLen > 0) {
-          single(c.runStart);
-          single(c.runStart + c.runLen - 1);
-        }
+        // A run's end pixel that shares its byte with a pixel outside it.
+        if (c.runLen > 0 && (c.runStart & 1) != 0) single(c.runStart);
+        if (c.runLen > 0 && ((c.runStart + c.runLen) & 1) != 0) single(c.runStart + c.runLen - 1);
       }
       if ((plan.hi & 1) != 0) apart.back() = 1;
       index_.assign(static_cast<std::size_t>(bytes), 0);
