@@ -74,9 +74,11 @@ class RleDecoder final : public RowDecoder {
   // Decodes memory row m into the row buffer, unless the buffer holds it
   // already: a picture drawn taller than it is shows a row several times,
   // and the codes cannot be read backwards.
+  // The buffer is cleared only after a row that put pixels into it: a wide
+  // picture drawn by samples asks for every row, most of them past the codes.
   bool Buffer(i64 m) {
     if (m == buffered_) return bufferedPresent_;
-    buffer_.assign(static_cast<std::size_t>(end_ - lo_), 0);
+    if (buffer_.empty() || bufferedPresent_) buffer_.assign(static_cast<std::size_t>(end_ - lo_), 0);
     buffered_ = m;
     bufferedPresent_ = AddRows(m, 1, buffer_.data()) > 0;
     return bufferedPresent_;
