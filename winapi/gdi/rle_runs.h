@@ -4,6 +4,9 @@
 // RLE4 run alternates its byte's two indices.
 #pragma once
 
+#include <bit>
+#include <cstring>
+
 #include "winapi/gdi/decode_formats.h"
 
 namespace gdi_stretch {
@@ -90,8 +93,17 @@ struct RleRuns {
         AddBlock(at, len, lut, out);
         return;
       }
+      i64 i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight indices a load.
+        for (; i + 8 <= len; i += 8) {
+          u64 bytes;
+          std::memcpy(&bytes, at + i, 8);
 #pragma GCC unroll 8
-      for (i64 i = 0; i < len; ++i) out[i] += lut[at[i]];
+          for (int k = 0; k < 8; ++k) out[i + k] += lut[(bytes >> (8 * k)) & 255];
+        }
+      }
+      for (; i < len; ++i) out[i] += lut[at[i]];
     } else {
       const std::uint8_t* at = src + off / 2;
       if (off % 2 == 0 && len <= kBlock && from <= blockFrom &&
