@@ -132,6 +132,26 @@ Writer Indexed4(int width, int height, std::uint64_t seed) {
   return w;
 }
 
+// Two colours, the gradient ordered-dithered, as a scanned page or a
+// line drawing would have them.
+Writer Indexed1(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 1, 0, 0, {0x101820, 0xF0E8D0});
+  Noise noise(seed);
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const std::size_t rowBytes = ((std::size_t(width) + 7) / 8 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < width; ++x) {
+      const int v = Shade(x, y, width, height, 17, noise, 1);
+      if (v > kBayer[y % 4][x % 4]) row[std::size_t(x) / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
+  }
+  Finish(w);
+  return w;
+}
+
 // 24 bits per pixel with a colour table of 256 entries, so that a viewer that
 // needs one can still build its palette.
 Writer Rgb24WithTable(int width, int height, std::uint64_t seed) {
@@ -216,6 +236,7 @@ const Case kCases[] = {
     {"24bit_table_4000x3000.bmp", Rgb24WithTable, 4000, 3000},
     {"rle8_4000x3000.bmp", Rle8, 4000, 3000},
     {"8bit_fit_320x160.bmp", Indexed8, 320, 160},
+    {"1bit_4000x3000.bmp", Indexed1, 4000, 3000},
 };
 
 }  // namespace

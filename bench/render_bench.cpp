@@ -58,7 +58,9 @@ Dib Uncompressed(int width, int height, int bitCount) {
     std::uint8_t* row = d.bits.data() + stride * y;
     for (int x = 0; x < width; ++x) {
       const std::uint8_t v = Sample(x, y, state);
-      if (bitCount == 4) {
+      if (bitCount == 1) {
+        row[x / 8] |= static_cast<std::uint8_t>((v >> 7) << (7 - x % 8));
+      } else if (bitCount == 4) {
         row[x / 2] |= static_cast<std::uint8_t>((v & 15) << ((x & 1) ? 0 : 4));
       } else if (bitCount == 8) {
         row[x] = v;
@@ -163,6 +165,10 @@ void BM_Indexed8_4000x3000(benchmark::State& state) {
   static const Dib dib = Uncompressed(4000, 3000, 8);
   Render(state, dib);
 }
+void BM_Indexed1_4000x3000(benchmark::State& state) {
+  static const Dib dib = Uncompressed(4000, 3000, 1);
+  Render(state, dib);
+}
 void BM_Indexed4_4000x3000(benchmark::State& state) {
   static const Dib dib = Uncompressed(4000, 3000, 4);
   Render(state, dib);
@@ -191,6 +197,7 @@ void BM_Indexed8_Fits_320x160(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Indexed8_4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indexed1_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Indexed4_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgb24_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle8_4000x3000)->Unit(benchmark::kMillisecond);

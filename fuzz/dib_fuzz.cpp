@@ -1,7 +1,9 @@
 // Reads the input as a bitmap file, builds its palette and draws it into a
 // small frame as the preview does (centred at its own size, or stretched),
-// plus one draw into an odd rectangle. The frame sits inside a guard border
-// that no draw may touch.
+// plus draws into odd rectangles, and calls the draw call itself with source
+// and destination rectangles taken from the input's last bytes: growing,
+// mirrored and partial stretches that the preview never asks for. The frame
+// sits inside a guard border that no draw may touch.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +87,30 @@ bool ShrinkUnfillableBuffer(std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+// Eight rectangle values from the input's last 16 bytes: as 16-bit values,
+// and as 8-bit values (small extents, where growing and mirroring are
+// common).
+struct Rectangles {
+  int wide[8];
+  int small[8];
+};
+
+Rectangles RectanglesFrom(const std::uint8_t* data, std::size_t size) {
+  Rectangles r{};
+  if (size < 16) return r;
+  const std::uint8_t* tail = data + size - 16;
+  for (int i = 0; i < 8; ++i) {
+    r.wide[i] = static_cast<std::int16_t>(tail[2 * i] | (tail[2 * i + 1] << 8));
+    r.small[i] = static_cast<std::int8_t>(tail[i]);
+  }
+  return r;
+}
+
+void DrawDirect(HDC hdc, const CDIB& dib, const int (&v)[8]) {
+  StretchDIBits(hdc, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], dib.m_pBits, dib.m_pInfo, DIB_RGB_COLORS,
+                SRCCOPY, dib.GetBitsSize());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Partly outside the frame on every side.
     dib.Draw(&dc, -5, -7, kFrameW + 9, kFrameH + 13);
   }
+  const Rectangles rects = RectanglesFrom(data, size);
+  DrawDirect(hdc, dib, rects.wide);
+  DrawDirect(hdc, dib, rects.small);
   DeleteDC(hdc);
   CheckGuard(pixels);
   return 0;

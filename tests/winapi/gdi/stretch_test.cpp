@@ -318,6 +318,26 @@ TEST(RunLengthScaled, SkippedPixelsDoNotContribute) {
   EXPECT_EQ(canvas.At(1, 0), U);
 }
 
+// Enlarged on both axes, each source row fills several destination rows,
+// though the decoder passes it only once.
+TEST(RunLengthScaled, RowsShownTwiceAreDrawnTwice) {
+  const std::vector<std::uint32_t> table = Palette(4);
+  for (DWORD compression : {BI_RLE8, BI_RLE4}) {
+    const int bits = compression == BI_RLE8 ? 8 : 4;
+    TestDib dib = MakeHeader(bits, 2, 2, compression, table, 4);
+    // Bottom row 2 3, top row 0 1.
+    if (compression == BI_RLE8) {
+      dib.bits = {1, 2, 1, 3, 0, 0, 1, 0, 1, 1, 0, 1};
+    } else {
+      dib.bits = {2, 0x23, 0, 0, 2, 0x01, 0, 1};
+    }
+    Canvas canvas(4, 4);
+    EXPECT_EQ(Draw(canvas, dib, DrawCall{0, 0, 4, 4, 0, 0, 2, 2}), 2);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, y), table[(y / 2) * 2 + x / 2]) << bits << ": " << x << "," << y;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Colour table bounds.
 

@@ -1,0 +1,147 @@
+// Uncompressed 1 bit per pixel, the leftmost pixel in a byte's high bit.
+//
+// Whole rows sum by counting. Each byte of a row adds its eight bits, through
+// a table, to eight byte-wide counters, one per source column; once the rows
+// are counted, a destination column's count of set pixels is its weighted
+// sum of counters, and its colour sum is ones * colour 1 + (weight - ones) *
+// colour 0: the same integers as adding pixel by pixel, for a fraction of
+// the work.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "winapi/gdi/decode_formats.h"
+#include "winapi/gdi/decode_uncompressed.h"
+
+namespace gdi_stretch {
+namespace {
+
+inline u32 Bit(const std::uint8_t* row, i64 x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
+// Byte k of entry v, in memory order, is pixel k of the byte v: 0 or 1.
+const std::array<u64, 256>& BitsToCounters() {
+  static const std::array<u64, 256> table = [] {
+    std::array<u64, 256> t{};
+    for (u32 v = 0; v < 256; ++v) {
+      std::uint8_t bytes[8];
+      for (int k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>((v >> (7 - k)) & 1);
+      std::memcpy(&t[v], bytes, 8);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The sum of n byte counters from p.
+inline u32 SumCounters(const std::uint8_t* p, i64 n) {
+  // keep[k] keeps the first k bytes of a word in memory order.
+  static const std::array<u64, 9> keep = [] {
+    std::array<u64, 9> t{};
+    for (int k = 0; k <= 8; ++k) {
+      std::uint8_t bytes[8] = {};
+      for (int i = 0; i < k; ++i) bytes[i] = 0xFF;
+      std::memcpy(&t[k], bytes, 8);
+    }
+    return t;
+  }();
+  u32 sum = 0;
+  for (i64 i = 0; i < n; i += 8) {
+    u64 v;
+    std::memcpy(&v, p + i, 8);
+    v &= keep[std::min<i64>(8, n - i)];
+    const u64 pairs = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull);
+    sum += static_cast<u32>((pairs * 0x0001000100010001ull) >> 48);
+  }
+  return sum;
+}
+
+struct Bilevel {
+  static constexpr i64 kBits = 1;
+  ColourTable lut;
+
+  u64 Pixel(const std::uint8_t* row, i64 x) const { return lut[Bit(row, x)]; }
+
+  class Summer {
+   public:
+    Summer(const Bilevel& format, const HorizontalPlan& plan) : unit_(plan.unit) {
+      usable_ = plan.mode != AxisMode::Samples;
+      firstByte_ = plan.lo >> 3;
+      lastByte_ = (plan.hi + 7) >> 3;
+      const i64 base = firstByte_ * 8;
+      for (const ColumnPlan& c : plan.columns) {
+        columns_.push_back(Column{c.edgeL - base, c.edgeR - base, c.runStart - base, c.runLen, c.weightL, c.weightR});
+        weights_.push_back(c.weightL + c.weightR + plan.unit * static_cast<u32>(c.runLen));
+      }
+      // A word of room past the last counter for the eight-byte reads.
+      counters_.assign(static_cast<std::size_t>(lastByte_ - firstByte_) + 1, 0);
+      ones_.resize(columns_.size());
+      zero_ = format.lut[0];
+      one_ = format.lut[1];
+    }
+
+    bool Usable() const { return usable_; }
+
+    // `rows` whole rows from `first`, `stride` bytes apart.
+    void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
+      const std::array<u64, 256>& spread = BitsToCounters();
+      const i64 bytes = lastByte_ - firstByte_;
+      std::fill(ones_.begin(), ones_.end(), 0);
+      // Counters hold up to 255 rows.
+      for (i64 r0 = 0; r0 < rows; r0 += 255) {
+        const i64 r1 = std::min(rows, r0 + 255);
+        u64* counters = counters_.data();
+        for (i64 r = r0; r < r1; ++r) {
+          const std::uint8_t* row = first + r * stride + firstByte_;
+          for (i64 b = 0; b < bytes; ++b) counters[b] += spread[row[b]];
+        }
+        Count();
+      }
+      const u32 rowCount = static_cast<u32>(rows);
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const u32 set = ones_[i];
+        const u32 clear = weights_[i] * rowCount - set;
+        auto lane = [&](int k) {
+          return set * static_cast<u32>((one_ >> (16 * k)) & 0xFFFF) +
+                 clear * static_cast<u32>((zero_ >> (16 * k)) & 0xFFFF);
+        };
+        acc[i] = MulAdd(acc[i], MakeLanes(lane(0), lane(1), lane(2), lane(3)), rowWeight);
+      }
+    }
+
+   private:
+    // Adds each destination column's weighted count of set pixels into
+    // ones_, and clears the counters.
+    void Count() {
+      const auto* counts = reinterpret_cast<const std::uint8_t*>(counters_.data());
+      const u32 unit = unit_;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        u32 n = c.weightL * counts[c.edgeL] + c.weightR * counts[c.edgeR];
+        if (c.runLen > 0) n += unit * SumCounters(counts + c.run, c.runLen);
+        ones_[i] += n;
+      }
+      std::fill(counters_.begin(), counters_.end(), 0);
+    }
+
+    struct Column {
+      i64 edgeL, edgeR, run, runLen;  // counter indices
+      u32 weightL, weightR;
+    };
+    std::vector<Column> columns_;
+    std::vector<u32> weights_;  // a column's weight total within the picture
+    std::vector<u32> ones_;
+    std::vector<u64> counters_;  // one byte per source column from firstByte_ * 8
+    i64 firstByte_ = 0, lastByte_ = 0;
+    u32 unit_;
+    u64 zero_ = 0, one_ = 0;
+    bool usable_ = true;
+  };
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> MakeBilevelDecoder(const ColourTable& lut, const Image& img, i64 lo, i64 hi) {
+  return MakeUncompressed(img, lo, hi, Bilevel{lut});
+}
+
+}  // namespace gdi_stretch
