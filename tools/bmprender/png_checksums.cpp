@@ -4,13 +4,13 @@
 
 namespace {
 
-// CRC-32 eight bytes at a step ("slicing by eight"): table k holds the CRC
-// of a byte followed by k zero bytes, so eight lookups that do not depend on
-// each other replace eight dependent ones. A frame is a few hundred
+// CRC-32 sixteen bytes at a step ("slicing by sixteen"): table k holds the
+// CRC of a byte followed by k zero bytes, so sixteen lookups that do not
+// depend on each other replace sixteen dependent ones. A frame is a few hundred
 // kilobytes, and a byte at a time cost more than drawing a small picture.
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;  // reflected 0x04C11DB7
 
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 constexpr CrcTables MakeCrcTables() {
   CrcTables t{};
@@ -20,7 +20,7 @@ constexpr CrcTables MakeCrcTables() {
     t[0][n] = c;
   }
   for (std::uint32_t n = 0; n < 256; ++n) {
-    for (int k = 1; k < 8; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    for (int k = 1; k < 16; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
   }
   return t;
 }
@@ -41,11 +41,15 @@ constexpr std::uint32_t kAdlerBase = 65521;
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
   std::uint32_t c = ~crc;
-  for (; size >= 8; size -= 8, data += 8) {
-    const std::uint32_t lo = Load32(data) ^ c;
-    const std::uint32_t hi = Load32(data + 4);
-    c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
-        kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^ kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+  for (; size >= 16; size -= 16, data += 16) {
+    const std::uint32_t w0 = Load32(data) ^ c;
+    const std::uint32_t w1 = Load32(data + 4);
+    const std::uint32_t w2 = Load32(data + 8);
+    const std::uint32_t w3 = Load32(data + 12);
+    c = kCrc[15][w0 & 0xFF] ^ kCrc[14][(w0 >> 8) & 0xFF] ^ kCrc[13][(w0 >> 16) & 0xFF] ^ kCrc[12][w0 >> 24] ^
+        kCrc[11][w1 & 0xFF] ^ kCrc[10][(w1 >> 8) & 0xFF] ^ kCrc[9][(w1 >> 16) & 0xFF] ^ kCrc[8][w1 >> 24] ^
+        kCrc[7][w2 & 0xFF] ^ kCrc[6][(w2 >> 8) & 0xFF] ^ kCrc[5][(w2 >> 16) & 0xFF] ^ kCrc[4][w2 >> 24] ^
+        kCrc[3][w3 & 0xFF] ^ kCrc[2][(w3 >> 8) & 0xFF] ^ kCrc[1][(w3 >> 16) & 0xFF] ^ kCrc[0][w3 >> 24];
   }
   for (; size > 0; --size) c = kCrc[0][(c ^ *data++) & 0xFF] ^ (c >> 8);
   return ~c;
@@ -57,11 +61,18 @@ std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t
   while (size > 0) {
     std::size_t n = size < kAdlerRun ? size : kAdlerRun;
     size -= n;
-    // Four bytes at a step: b gains 4a plus the bytes weighted by how many
-    // of the step's sums each one enters, the same totals as byte by byte.
-    for (; n >= 4; n -= 4, data += 4) {
-      b += 4 * a + 4 * std::uint32_t{data[0]} + 3 * std::uint32_t{data[1]} + 2 * std::uint32_t{data[2]} + data[3];
-      a += std::uint32_t{data[0]} + data[1] + data[2] + data[3];
+    // Sixteen bytes at a step: b gains 16a plus each byte times the number
+    // of the step's sums it enters, the same totals as byte by byte, in sums
+    // that do not wait on each other.
+    for (; n >= 16; n -= 16, data += 16) {
+      std::uint32_t sum = 0;
+      std::uint32_t weighted = 0;
+      for (int i = 0; i < 16; ++i) {
+        sum += data[i];
+        weighted += static_cast<std::uint32_t>(16 - i) * data[i];
+      }
+      b += 16 * a + weighted;
+      a += sum;
     }
     for (; n > 0; --n) {
       a += *data++;
