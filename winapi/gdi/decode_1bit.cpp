@@ -118,14 +118,14 @@ struct Bilevel {
         Count();
       }
       const u32 rowCount = static_cast<u32>(rows);
+      // rowWeight * (set * colour 1 + clear * colour 0), as two weighted
+      // colours: the same sums modulo 2^32, without taking the colours apart
+      // lane by lane for every column.
+      const Lanes one = Widen(one_), zero = Widen(zero_);
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const u32 set = ones_[i];
         const u32 clear = weights_[i] * rowCount - set;
-        auto lane = [&](int k) {
-          return set * static_cast<u32>((one_ >> (16 * k)) & 0xFFFF) +
-                 clear * static_cast<u32>((zero_ >> (16 * k)) & 0xFFFF);
-        };
-        acc[i] = MulAdd(acc[i], MakeLanes(lane(0), lane(1), lane(2), lane(3)), rowWeight);
+        acc[i] = MulAdd(MulAdd(acc[i], one, set * rowWeight), zero, clear * rowWeight);
       }
     }
 
