@@ -100,6 +100,10 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
   return args;
 }
 
+struct FreeFrame {
+  void operator()(std::uint32_t* p) const { std::free(p); }
+};
+
 // What one run ends with: the frame is written only on success.
 enum class Outcome { drawn, failed };
 
@@ -127,8 +131,12 @@ Outcome Render(const Arguments& args) {
 
   const int cx = args.frameWidth;
   const int cy = args.frameHeight;
-  std::vector<std::uint32_t> frame(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), 0);
-  const PixelSurface surface{frame.data(), cx, cy, cx};
+  // The black frame from calloc: memory fresh from the system is zero
+  // already, so the frame costs no clearing pass of its own.
+  const std::unique_ptr<std::uint32_t[], FreeFrame> frame(
+      static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), 4)));
+  if (!frame) throw std::bad_alloc();
+  const PixelSurface surface{frame.get(), cx, cy, cx};
   HDC hdc = CreateSurfaceDC(surface);
   if (!hdc) throw std::bad_alloc();
   {
@@ -140,7 +148,7 @@ Outcome Render(const Arguments& args) {
   }
   DeleteDC(hdc);
 
-  const std::string error = WritePngRgb(args.output, frame.data(), cx, cy, cx);
+  const std::string error = WritePngRgb(args.output, frame.get(), cx, cy, cx);
   if (!error.empty()) {
     std::fprintf(stderr, "bmprender: %s\n", error.c_str());
     return Outcome::failed;

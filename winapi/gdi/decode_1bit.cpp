@@ -6,7 +6,9 @@
 // sum of counters, and its colour sum is ones * colour 1 + (weight - ones) *
 // colour 0: the same integers as adding pixel by pixel, for a fraction of
 // the work.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -32,27 +34,37 @@ const std::array<u64, 256>& BitsToCounters() {
   return table;
 }
 
-// The sum of n byte counters from p.
-inline u32 SumCounters(const std::uint8_t* p, i64 n) {
-  // keep[k] keeps the first k bytes of a word in memory order.
-  static const std::array<u64, 9> keep = [] {
-    std::array<u64, 9> t{};
-    for (int k = 0; k <= 8; ++k) {
-      std::uint8_t bytes[8] = {};
-      for (int i = 0; i < k; ++i) bytes[i] = 0xFF;
-      std::memcpy(&t[k], bytes, 8);
-    }
-    return t;
-  }();
-  u32 sum = 0;
-  for (i64 i = 0; i < n; i += 8) {
-    u64 v;
-    std::memcpy(&v, p + i, 8);
-    v &= keep[std::min<i64>(8, n - i)];
-    const u64 pairs = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull);
-    sum += static_cast<u32>((pairs * 0x0001000100010001ull) >> 48);
+// kKeep[k] keeps the first k bytes of a word in memory order.
+constexpr std::array<u64, 9> kKeep = [] {
+  std::array<u64, 9> t{};
+  for (int k = 1; k <= 8; ++k) {
+    const u64 ones = k == 8 ? ~u64{0} : (u64{1} << (8 * k)) - 1;
+    t[k] = std::endian::native == std::endian::little ? ones : ~u64{0} << (64 - 8 * k);
   }
-  return sum;
+  return t;
+}();
+
+// A word's bytes summed in pairs, into four 16-bit lanes.
+inline u64 BytePairs(u64 v) { return (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull); }
+
+// The sum of n > 0 byte counters from p, sixteen at a step. A destination
+// column's run is mostly under sixteen source columns, so this is one step
+// without a loop's branches; it was a large share of drawing a row. The
+// reads pass the run's end by up to 15 bytes, which the counters leave room
+// for.
+inline u32 SumCounters(const std::uint8_t* p, i64 n) {
+  u32 sum = 0;
+  for (;; p += 16, n -= 16) {
+    u64 lo, hi;
+    std::memcpy(&lo, p, 8);
+    std::memcpy(&hi, p + 8, 8);
+    lo &= kKeep[std::min<i64>(n, 8)];
+    hi &= kKeep[std::clamp<i64>(n - 8, 0, 8)];
+    // Each lane holds at most 4 * 255, their total at most 4080: no carry.
+    const u64 pairs = BytePairs(lo) + BytePairs(hi);
+    sum += static_cast<u32>((pairs * 0x0001000100010001ull) >> 48);
+    if (n <= 16) return sum;
+  }
 }
 
 struct Bilevel {
@@ -72,8 +84,8 @@ struct Bilevel {
         columns_.push_back(Column{c.edgeL - base, c.edgeR - base, c.runStart - base, c.runLen, c.weightL, c.weightR});
         weights_.push_back(c.weightL + c.weightR + plan.unit * static_cast<u32>(c.runLen));
       }
-      // A word of room past the last counter for the eight-byte reads.
-      counters_.assign(static_cast<std::size_t>(lastByte_ - firstByte_) + 1, 0);
+      // Two words of room past the last counter for the sixteen-byte reads.
+      counters_.assign(static_cast<std::size_t>(lastByte_ - firstByte_) + 2, 0);
       ones_.resize(columns_.size());
       zero_ = format.lut[0];
       one_ = format.lut[1];
@@ -90,21 +102,30 @@ struct Bilevel {
       for (i64 r0 = 0; r0 < rows; r0 += 255) {
         const i64 r1 = std::min(rows, r0 + 255);
         u64* counters = counters_.data();
-        for (i64 r = r0; r < r1; ++r) {
+        i64 r = r0;
+        // Four rows at a time: one read-modify-write of the counters for
+        // four bytes. A byte counter gains at most 4, so no carry crosses
+        // into its neighbour.
+        for (; r + 4 <= r1; r += 4) {
+          const std::uint8_t* a = first + r * stride + firstByte_;
+          const std::uint8_t *b = a + stride, *c = b + stride, *d = c + stride;
+          for (i64 k = 0; k < bytes; ++k) counters[k] += spread[a[k]] + spread[b[k]] + spread[c[k]] + spread[d[k]];
+        }
+        for (; r < r1; ++r) {
           const std::uint8_t* row = first + r * stride + firstByte_;
-          for (i64 b = 0; b < bytes; ++b) counters[b] += spread[row[b]];
+          for (i64 k = 0; k < bytes; ++k) counters[k] += spread[row[k]];
         }
         Count();
       }
       const u32 rowCount = static_cast<u32>(rows);
+      // rowWeight * (set * colour 1 + clear * colour 0), as two weighted
+      // colours: the same sums modulo 2^32, without taking the colours apart
+      // lane by lane for every column.
+      const Lanes one = Widen(one_), zero = Widen(zero_);
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const u32 set = ones_[i];
         const u32 clear = weights_[i] * rowCount - set;
-        auto lane = [&](int k) {
-          return set * static_cast<u32>((one_ >> (16 * k)) & 0xFFFF) +
-                 clear * static_cast<u32>((zero_ >> (16 * k)) & 0xFFFF);
-        };
-        acc[i] = MulAdd(acc[i], MakeLanes(lane(0), lane(1), lane(2), lane(3)), rowWeight);
+        acc[i] = MulAdd(MulAdd(acc[i], one, set * rowWeight), zero, clear * rowWeight);
       }
     }
 

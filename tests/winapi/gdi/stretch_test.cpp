@@ -394,7 +394,9 @@ class Geometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, MatchesTheReference) {
   const GeometryCase& c = GetParam();
-  for (int bitCount : {8, 24}) {
+  // The packed formats sum whole bytes on their own paths: they are checked
+  // alongside.
+  for (int bitCount : {1, 4, 8, 24}) {
     const Random r = RandomPicture(bitCount, c.picW, c.picH, c.topDown, 7);
     Canvas canvas(c.canvasW, c.canvasH);
     Draw(canvas, r.dib, c.call);
@@ -518,6 +520,9 @@ INSTANTIATE_TEST_SUITE_P(Factors, WholeFactorShrink,
                                                                    {24, 9, 9, 3, 3, true},
                                                                    {4, 16, 4, 4, 1, false},
                                                                    {1, 8, 10, 1, 5, false},
+                                                                   {1, 48, 6, 8, 3, true},
+                                                                   {1, 1280, 2, 64, 2, false},
+                                                                   {4, 400, 4, 40, 2, false},
                                                                    {24, 21, 9, 7, 3, false},
                                                                    {8, 600, 4, 200, 2, false},
                                                                    {24, 1000, 3, 1000, 1, true},
