@@ -8,10 +8,12 @@
 
 namespace {
 
-// Blocks of this size and more are asked to be backed by huge pages: reading
-// a large file into freshly mapped memory otherwise spends most of its time
-// faulting in 4 KiB pages one by one.
+// Blocks of half a huge page and more are rounded up to whole huge pages and
+// asked to be backed by them: reading a file into freshly mapped memory
+// otherwise spends most of its time faulting in 4 KiB pages one by one, and
+// a block of 1.5 MB would still take 384 such faults.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = kHugePage / 2;
 
 // The size of each block, which munmap needs and VirtualFree is not given.
 std::mutex g_lock;
@@ -29,7 +31,7 @@ void* VirtualAlloc(void* address, std::size_t size, DWORD allocationType, DWORD 
   }
   // Rounded up to whole huge pages, so that the last one is not left on
   // small pages; a block that is never touched costs nothing.
-  const std::size_t mapped = size >= kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
+  const std::size_t mapped = size >= kHugeFrom ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
   if (mapped < size) return nullptr;
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (block == MAP_FAILED) return nullptr;
