@@ -1,0 +1,102 @@
+#include "winapi/gdi/nibble_sums.h"
+
+#include "winapi/gdi/simd.h"
+
+#if defined(PIXDECK_SSSE3_AT_RUN_TIME)
+#include <tmmintrin.h>
+#endif
+
+namespace gdi_stretch {
+
+#if defined(PIXDECK_SSSE3_AT_RUN_TIME)
+
+namespace {
+
+// Eight spread pixels from the 16-bit channel sums of bytes 0..7 (or 8..15)
+// in b, g, r and the presence count in p.
+__attribute__((target("ssse3"))) inline void StoreSpread(__m128i b, __m128i g, __m128i r, __m128i p,
+                                                         std::uint64_t* out) {
+  const __m128i bgLo = _mm_unpacklo_epi16(b, g), rpLo = _mm_unpacklo_epi16(r, p);
+  const __m128i bgHi = _mm_unpackhi_epi16(b, g), rpHi = _mm_unpackhi_epi16(r, p);
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o + 0, _mm_unpacklo_epi32(bgLo, rpLo));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(bgLo, rpLo));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(bgHi, rpHi));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(bgHi, rpHi));
+}
+
+// One channel's sums over the rows, in 16-bit lanes: of each byte's two
+// pixels and of its low pixel, for bytes 0..7 (a) and 8..15 (b). 64 rows of
+// 510 fit a lane.
+struct Channel {
+  __m128i pairA, pairB, lowA, lowB;
+};
+
+// `a` and `b` hold the palette indices of bytes 0..7 and 8..15 in pixel
+// order; `both` weighs a pixel pair 1 and 1, `right` 0 and 1.
+__attribute__((target("ssse3"))) inline void AddChannel(Channel& s, __m128i table, __m128i a, __m128i b,
+                                                        __m128i both, __m128i right) {
+  const __m128i va = _mm_shuffle_epi8(table, a), vb = _mm_shuffle_epi8(table, b);
+  s.pairA = _mm_add_epi16(s.pairA, _mm_maddubs_epi16(va, both));
+  s.pairB = _mm_add_epi16(s.pairB, _mm_maddubs_epi16(vb, both));
+  s.lowA = _mm_add_epi16(s.lowA, _mm_maddubs_epi16(va, right));
+  s.lowB = _mm_add_epi16(s.lowB, _mm_maddubs_epi16(vb, right));
+}
+
+}  // namespace
+
+bool CanSumNibbleRows() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Sixteen bytes at a time down all the rows, so that the sums stay in
+// registers: the rows' bytes are read once each and the sums stored once.
+__attribute__((target("ssse3"))) std::int64_t SumNibbleRows(const std::uint8_t* first, std::int64_t stride,
+                                                             std::int64_t rows, std::int64_t bytes,
+                                                             const std::uint8_t (&blue)[16],
+                                                             const std::uint8_t (&green)[16],
+                                                             const std::uint8_t (&red)[16], std::uint64_t* pairs,
+                                                             std::uint64_t* lows) {
+  const __m128i tables[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(blue)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(green)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(red))};
+  const __m128i nibble = _mm_set1_epi8(15);
+  const __m128i both = _mm_set1_epi8(1), right = _mm_set1_epi16(0x100);
+  const __m128i pairCount = _mm_set1_epi16(static_cast<short>(2 * rows));
+  const __m128i lowCount = _mm_set1_epi16(static_cast<short>(rows));
+  const std::int64_t whole = bytes & ~std::int64_t{15};
+  for (std::int64_t k = 0; k < whole; k += 16) {
+    const __m128i zero = _mm_setzero_si128();
+    Channel b{zero, zero, zero, zero}, g = b, r = b;
+    const std::uint8_t* p = first + k;
+    for (std::int64_t n = 0; n < rows; ++n, p += stride) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i low = _mm_and_si128(v, nibble);
+      const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+      // The high nibble is the left pixel.
+      const __m128i a = _mm_unpacklo_epi8(high, low), c = _mm_unpackhi_epi8(high, low);
+      AddChannel(b, tables[0], a, c, both, right);
+      AddChannel(g, tables[1], a, c, both, right);
+      AddChannel(r, tables[2], a, c, both, right);
+    }
+    StoreSpread(b.pairA, g.pairA, r.pairA, pairCount, pairs + k);
+    StoreSpread(b.pairB, g.pairB, r.pairB, pairCount, pairs + k + 8);
+    StoreSpread(b.lowA, g.lowA, r.lowA, lowCount, lows + k);
+    StoreSpread(b.lowB, g.lowB, r.lowB, lowCount, lows + k + 8);
+  }
+  return whole;
+}
+
+#else
+
+bool CanSumNibbleRows() { return false; }
+
+std::int64_t SumNibbleRows(const std::uint8_t*, std::int64_t, std::int64_t, std::int64_t, const std::uint8_t (&)[16],
+                           const std::uint8_t (&)[16], const std::uint8_t (&)[16], std::uint64_t*, std::uint64_t*) {
+  return 0;
+}
+
+#endif
+
+}  // namespace gdi_stretch
