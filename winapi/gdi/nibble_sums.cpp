@@ -43,6 +43,31 @@ __attribute__((target("ssse3"))) inline void AddChannel(Channel& s, __m128i tabl
   s.lowB = _mm_add_epi16(s.lowB, _mm_maddubs_epi16(vb, right));
 }
 
+// The sums of `count` channels down `rows` rows of sixteen bytes from p.
+// Three channels' sums at once would not fit the sixteen vector registers,
+// and sums spilled to memory cost more than reading the rows twice.
+template <int count>
+__attribute__((target("ssse3"))) inline void SumChannels(const std::uint8_t* p, std::int64_t stride,
+                                                         std::int64_t rows, const __m128i* tables, Channel* out) {
+  const __m128i nibble = _mm_set1_epi8(15);
+  const __m128i both = _mm_set1_epi8(1), right = _mm_set1_epi16(0x100);
+  const __m128i zero = _mm_setzero_si128();
+  Channel s[count];
+#pragma GCC unroll 3
+  for (int c = 0; c < count; ++c) s[c] = Channel{zero, zero, zero, zero};
+  for (std::int64_t n = 0; n < rows; ++n, p += stride) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_and_si128(v, nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+    // The high nibble is the left pixel.
+    const __m128i a = _mm_unpacklo_epi8(high, low), b = _mm_unpackhi_epi8(high, low);
+#pragma GCC unroll 3
+    for (int c = 0; c < count; ++c) AddChannel(s[c], tables[c], a, b, both, right);
+  }
+#pragma GCC unroll 3
+  for (int c = 0; c < count; ++c) out[c] = s[c];
+}
+
 }  // namespace
 
 bool CanSumNibbleRows() {
@@ -51,7 +76,8 @@ bool CanSumNibbleRows() {
 }
 
 // Sixteen bytes at a time down all the rows, so that the sums stay in
-// registers: the rows' bytes are read once each and the sums stored once.
+// registers: the rows' bytes are read from memory once and the sums stored
+// once.
 __attribute__((target("ssse3"))) std::int64_t SumNibbleRows(const std::uint8_t* first, std::int64_t stride,
                                                              std::int64_t rows, std::int64_t bytes,
                                                              const std::uint8_t (&blue)[16],
@@ -61,25 +87,14 @@ __attribute__((target("ssse3"))) std::int64_t SumNibbleRows(const std::uint8_t* 
   const __m128i tables[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(blue)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(green)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(red))};
-  const __m128i nibble = _mm_set1_epi8(15);
-  const __m128i both = _mm_set1_epi8(1), right = _mm_set1_epi16(0x100);
   const __m128i pairCount = _mm_set1_epi16(static_cast<short>(2 * rows));
   const __m128i lowCount = _mm_set1_epi16(static_cast<short>(rows));
   const std::int64_t whole = bytes & ~std::int64_t{15};
   for (std::int64_t k = 0; k < whole; k += 16) {
-    const __m128i zero = _mm_setzero_si128();
-    Channel b{zero, zero, zero, zero}, g = b, r = b;
-    const std::uint8_t* p = first + k;
-    for (std::int64_t n = 0; n < rows; ++n, p += stride) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i low = _mm_and_si128(v, nibble);
-      const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-      // The high nibble is the left pixel.
-      const __m128i a = _mm_unpacklo_epi8(high, low), c = _mm_unpackhi_epi8(high, low);
-      AddChannel(b, tables[0], a, c, both, right);
-      AddChannel(g, tables[1], a, c, both, right);
-      AddChannel(r, tables[2], a, c, both, right);
-    }
+    Channel s[3];
+    SumChannels<2>(first + k, stride, rows, tables, s);
+    SumChannels<1>(first + k, stride, rows, tables + 2, s + 2);
+    const Channel &b = s[0], &g = s[1], &r = s[2];
     StoreSpread(b.pairA, g.pairA, r.pairA, pairCount, pairs + k);
     StoreSpread(b.pairB, g.pairB, r.pairB, pairCount, pairs + k + 8);
     StoreSpread(b.lowA, g.lowA, r.lowA, lowCount, lows + k);
