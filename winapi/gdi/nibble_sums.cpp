@@ -90,7 +90,14 @@ __attribute__((target("ssse3"))) std::int64_t SumNibbleRows(const std::uint8_t* 
   const __m128i pairCount = _mm_set1_epi16(static_cast<short>(2 * rows));
   const __m128i lowCount = _mm_set1_epi16(static_cast<short>(rows));
   const std::int64_t whole = bytes & ~std::int64_t{15};
+  constexpr std::int64_t kAhead = 256;
   for (std::int64_t k = 0; k < whole; k += 16) {
+    // Going down the rows leaves the CPU's prefetcher behind: ask for each
+    // row's line ahead of time, once a line.
+    if (k % 64 == 0) {
+      for (std::int64_t n = 0; n < rows; ++n)
+        _mm_prefetch(reinterpret_cast<const char*>(first + n * stride + k + kAhead), _MM_HINT_T0);
+    }
     Channel s[3];
     SumChannels<2>(first + k, stride, rows, tables, s);
     SumChannels<1>(first + k, stride, rows, tables + 2, s + 2);
