@@ -91,10 +91,12 @@ struct Nibbles {
         col.to = std::max(from, end) >> 1;
         columns_.push_back(col);
       }
-      // Column sums of a run stay within 16-bit lanes below 32768 for the
-      // weighting: at most 128 pixels per lane between flushes.
+      // A run's column sum stays within its 16-bit lanes: at most 257
+      // pixels of 255 per lane between flushes. Fewer flushes matter: each
+      // weighs every destination column. (A pixel alone stays below 32768,
+      // as its weighting needs.)
       usable_ = longest <= 128;
-      rowsPerFlush_ = std::max<i64>(1, std::min<i64>(64, 128 / longest));
+      rowsPerFlush_ = std::max<i64>(1, std::min<i64>(64, 257 / longest));
       pairSums_.resize(static_cast<std::size_t>(bytes));
       lowSums_.resize(apartBytes_.size());
       for (u32 b = 0; b < 256; ++b) pairs_[b] = format.lut[b >> 4] + format.lut[b & 15];
@@ -202,7 +204,7 @@ struct Nibbles {
       const u64* sums = pairSums_.data();
       u64 run = (c.lead >= 0 ? Single(c.lead) : 0) + (c.trail >= 0 ? Single(c.trail) : 0);
       for (i64 b = c.from; b < c.to; ++b) run += sums[b];
-      return gdi_stretch::Add(Weigh2(run, unit_, 0, 0), Weigh2(Single(c.edgeL), c.weightL, Single(c.edgeR), c.weightR));
+      return MulAdd(Weigh2(Single(c.edgeL), c.weightL, Single(c.edgeR), c.weightR), Widen(run), unit_);
     }
 
     void Flush(u32 rowWeight, Lanes* acc) const {
