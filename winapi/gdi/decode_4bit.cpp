@@ -5,7 +5,7 @@
 // byte. Where a destination column needs one pixel of a byte on its own (an
 // edge pixel, or a run that starts or ends inside the byte), the byte's low
 // pixel is summed apart as well, and its high pixel is the difference.
-// Where the CPU can, nibble_sums.cpp sums sixteen bytes at a step instead.
+// Where the CPU can, nibble_sums.cpp sums 16 or 32 bytes at a step instead.
 #include <vector>
 
 #include "winapi/gdi/decode_formats.h"
@@ -169,7 +169,7 @@ struct Nibbles {
       }
     }
 
-    // The rows' sums of every byte, and of every byte's low pixel, sixteen
+    // The rows' sums of every byte, and of every byte's low pixel, many
     // bytes at a step and the last few bytes one by one.
     void AddWide(const std::uint8_t* first, i64 stride, i64 rows) {
       u64* sums = pairSums_.data();
@@ -224,7 +224,7 @@ struct Nibbles {
     std::vector<i64> apartBytes_;  // bytes whose low pixel is summed apart
     std::vector<u64> pairSums_;    // per byte from firstByte_
     std::vector<u64> lowSums_;     // per byte apart
-    std::vector<u64> lowsAll_;     // per byte from firstByte_, when summed sixteen at a step
+    std::vector<u64> lowsAll_;     // per byte from firstByte_, when summed many at a step
     std::uint8_t blue_[16], green_[16], red_[16];
     bool wide_ = false;
     const std::uint8_t* edgeRow_ = nullptr;  // the single row last summed, whose sums are edgeSums_

@@ -1,6 +1,7 @@
 // Column sums of 4-bit rows, sixteen bytes at a time where the CPU can look
-// up sixteen palette entries in one instruction (SSSE3's byte shuffle). The
-// portable summing in decode_4bit.cpp stays beside it and gives the same
+// up sixteen palette entries in one instruction (SSSE3's byte shuffle), 32
+// with AVX2. Both are chosen at run time, as the build targets neither. The
+// portable summing in decode_4bit.cpp stays beside them and gives the same
 // integers.
 #pragma once
 
