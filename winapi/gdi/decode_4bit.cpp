@@ -5,10 +5,12 @@
 // byte. Where a destination column needs one pixel of a byte on its own (an
 // edge pixel, or a run that starts or ends inside the byte), the byte's low
 // pixel is summed apart as well, and its high pixel is the difference.
+// Where the CPU can, nibble_sums.cpp sums 16 or 32 bytes at a step instead.
 #include <vector>
 
 #include "winapi/gdi/decode_formats.h"
 #include "winapi/gdi/decode_uncompressed.h"
+#include "winapi/gdi/nibble_sums.h"
 
 namespace gdi_stretch {
 namespace {
@@ -89,18 +91,48 @@ struct Nibbles {
         col.to = std::max(from, end) >> 1;
         columns_.push_back(col);
       }
-      // Column sums of a run stay within 16-bit lanes below 32768 for the
-      // weighting: at most 128 pixels per lane between flushes.
+      // A run's column sum stays within its 16-bit lanes: at most 257
+      // pixels of 255 per lane between flushes. Fewer flushes matter: each
+      // weighs every destination column. (A pixel alone stays below 32768,
+      // as its weighting needs.)
       usable_ = longest <= 128;
-      rowsPerFlush_ = std::max<i64>(1, std::min<i64>(64, 128 / longest));
+      rowsPerFlush_ = std::max<i64>(1, std::min<i64>(64, 257 / longest));
       pairSums_.resize(static_cast<std::size_t>(bytes));
       lowSums_.resize(apartBytes_.size());
       for (u32 b = 0; b < 256; ++b) pairs_[b] = format.lut[b >> 4] + format.lut[b & 15];
+      wide_ = CanSumNibbleRows();
+      if (wide_) {
+        lowsAll_.resize(static_cast<std::size_t>(bytes));
+        for (int i = 0; i < 16; ++i) {
+          blue_[i] = static_cast<std::uint8_t>(format.lut[i]);
+          green_[i] = static_cast<std::uint8_t>(format.lut[i] >> 16);
+          red_[i] = static_cast<std::uint8_t>(format.lut[i] >> 32);
+        }
+      }
     }
 
     bool Usable() const { return usable_; }
 
     void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
+      // A row alone is mostly an edge row, which the destination rows on
+      // both sides of it ask for with their own weights: sum it once.
+      if (rows == 1) {
+        if (first != edgeRow_) {
+          AddRows(first, stride, 1, 1, nullptr);
+          edgeSums_.resize(columns_.size());
+          for (std::size_t i = 0; i < columns_.size(); ++i) edgeSums_[i] = Horizontal(i);
+          edgeRow_ = first;
+        }
+        for (std::size_t i = 0; i < columns_.size(); ++i) acc[i] = MulAdd(acc[i], edgeSums_[i], rowWeight);
+        return;
+      }
+      AddRows(first, stride, rows, rowWeight, acc);
+    }
+
+   private:
+    // Sums the rows and adds them into acc, unless acc is null: then the
+    // sums of a single row are left for Horizontal.
+    void AddRows(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
       const u64* lut = lut_.data();
       const u64* pairs = pairs_.data();
       const std::size_t bytes = pairSums_.size();
@@ -108,6 +140,11 @@ struct Nibbles {
       const i64* apart = apartBytes_.data();
       for (i64 r0 = 0; r0 < rows; r0 += rowsPerFlush_) {
         const i64 r1 = std::min(rows, r0 + rowsPerFlush_);
+        if (wide_) {
+          AddWide(first + r0 * stride + firstByte_, stride, r1 - r0);
+          if (acc != nullptr) Flush(rowWeight, acc);
+          continue;
+        }
         std::fill(pairSums_.begin(), pairSums_.end(), 0);
         std::fill(lowSums_.begin(), lowSums_.end(), 0);
         u64* sums = pairSums_.data();
@@ -128,11 +165,31 @@ struct Nibbles {
           for (std::size_t k = 0; k < bytes; ++k) sums[k] += pairs[a[k]];
           for (std::size_t k = 0; k < singles; ++k) lows[k] += lut[a[apart[k]] & 15];
         }
-        Flush(rowWeight, acc);
+        if (acc != nullptr) Flush(rowWeight, acc);
       }
     }
 
-   private:
+    // The rows' sums of every byte, and of every byte's low pixel, many
+    // bytes at a step and the last few bytes one by one.
+    void AddWide(const std::uint8_t* first, i64 stride, i64 rows) {
+      u64* sums = pairSums_.data();
+      u64* lows = lowsAll_.data();
+      const std::size_t bytes = pairSums_.size();
+      std::size_t k = static_cast<std::size_t>(
+          SumNibbleRows(first, stride, rows, static_cast<i64>(bytes), blue_, green_, red_, sums, lows));
+      for (; k < bytes; ++k) {
+        u64 pair = 0, low = 0;
+        for (i64 r = 0; r < rows; ++r) {
+          const u32 byte = first[r * stride + static_cast<i64>(k)];
+          pair += pairs_[byte];
+          low += lut_[byte & 15];
+        }
+        sums[k] = pair;
+        lows[k] = low;
+      }
+      for (std::size_t i = 0; i < apartBytes_.size(); ++i) lowSums_[i] = lows[apartBytes_[i]];
+    }
+
     // One pixel's sum over the rows: the low pixel of its byte as summed
     // apart, or the byte's sum less that.
     u64 Single(i64 x) const {
@@ -141,17 +198,17 @@ struct Nibbles {
       return (x & 1) != 0 ? low : pairSums_[b] - low;
     }
 
-    void Flush(u32 rowWeight, Lanes* acc) const {
-      const u32 unit = unit_;
+    // A destination column's sum over the summed rows, unweighted by row.
+    Lanes Horizontal(std::size_t i) const {
+      const Column& c = columns_[i];
       const u64* sums = pairSums_.data();
-      for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const Column& c = columns_[i];
-        u64 run = (c.lead >= 0 ? Single(c.lead) : 0) + (c.trail >= 0 ? Single(c.trail) : 0);
-        for (i64 b = c.from; b < c.to; ++b) run += sums[b];
-        const Lanes h =
-            gdi_stretch::Add(Weigh2(run, unit, 0, 0), Weigh2(Single(c.edgeL), c.weightL, Single(c.edgeR), c.weightR));
-        acc[i] = MulAdd(acc[i], h, rowWeight);
-      }
+      u64 run = (c.lead >= 0 ? Single(c.lead) : 0) + (c.trail >= 0 ? Single(c.trail) : 0);
+      for (i64 b = c.from; b < c.to; ++b) run += sums[b];
+      return MulAdd(Weigh2(Single(c.edgeL), c.weightL, Single(c.edgeR), c.weightR), Widen(run), unit_);
+    }
+
+    void Flush(u32 rowWeight, Lanes* acc) const {
+      for (std::size_t i = 0; i < columns_.size(); ++i) acc[i] = MulAdd(acc[i], Horizontal(i), rowWeight);
     }
 
     struct Column {
@@ -167,6 +224,11 @@ struct Nibbles {
     std::vector<i64> apartBytes_;  // bytes whose low pixel is summed apart
     std::vector<u64> pairSums_;    // per byte from firstByte_
     std::vector<u64> lowSums_;     // per byte apart
+    std::vector<u64> lowsAll_;     // per byte from firstByte_, when summed many at a step
+    std::uint8_t blue_[16], green_[16], red_[16];
+    bool wide_ = false;
+    const std::uint8_t* edgeRow_ = nullptr;  // the single row last summed, whose sums are edgeSums_
+    std::vector<Lanes> edgeSums_;
     i64 firstByte_ = 0;
     u32 unit_;
     i64 rowsPerFlush_ = 1;

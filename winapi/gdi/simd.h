@@ -11,6 +11,12 @@
 #include <emmintrin.h>
 #endif
 
+// SSSE3 is past the baseline that x86-64 builds target, so code that uses it
+// is compiled for it function by function and chosen when the CPU has it.
+#if defined(PIXDECK_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PIXDECK_SSSE3_AT_RUN_TIME 1
+#endif
+
 namespace gdi_stretch {
 
 #if defined(PIXDECK_SSE2)

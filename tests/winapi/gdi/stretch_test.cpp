@@ -434,6 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"MixedShrinkXGrowY", 2, 5, 6, 2, false, {0, 0, 2, 5, 0, 0, 6, 2}},
         {"MixedGrowXShrinkY", 5, 2, 2, 6, true, {0, 0, 5, 2, 0, 0, 2, 6}},
         {"MixedMirrored", 5, 2, 2, 6, false, {5, 0, -5, 2, 0, 0, 2, 6}},
+        // Wide enough for the packed formats' sums of many bytes at a step,
+        // with a few bytes left over, runs and edges inside bytes, and
+        // several destination rows' worth of source rows.
+        {"WideFractionalShrink", 40, 7, 517, 61, false, {0, 0, 40, 7, 0, 0, 517, 61}},
+        {"WideShrinkFromAnOddColumn", 37, 9, 301, 50, true, {0, 0, 37, 9, 3, 2, 291, 45}},
+        {"WideShrinkClippedAndMirrored", 30, 6, 260, 90, false, {34, 0, -45, 8, 5, 1, 250, 88}},
+        {"WideTallShrink", 12, 4, 300, 200, false, {0, 0, 12, 4, 0, 0, 300, 200}},
     }),
     [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
 
