@@ -69,7 +69,10 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT f
   // directory as they were.
   Target target;
   if (!Resolve(split.directory, target)) return FALSE;
-  const DirectoryContents contents = ReadDirectoryEntries(target.hostPath);
+  // A listing of the drives alone needs nothing of the folder: reading it
+  // would cost a pass over a large folder at every Refresh and double-click.
+  const bool drivesOnly = (fileType & DDL_DRIVES) && !(fileType & DDL_DIRECTORY);
+  const DirectoryContents contents = drivesOnly ? DirectoryContents{} : ReadDirectoryEntries(target.hostPath);
   if (contents.error != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
