@@ -1,7 +1,6 @@
 #include "framework/CDocument.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <string>
 
@@ -111,16 +110,11 @@ BOOL CDocument::OnNewDocument() {
 BOOL CDocument::OnOpenDocument(LPCSTR lpszPathName) {
   CString display = FullDrivePath(lpszPathName);
   CFileException error;
-  HostPathResult host = ::DriveToHostPath(lpszPathName ? lpszPathName : "");
-  if (host.hostPath.empty()) {
-    error.m_cause = CFileException::OsErrorToException(host.error != 0 ? host.error : ENOENT);
-    error.m_lOsError = host.error;
-    error.m_strFileName = display;
-    ReportSaveLoadException(display, &error, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
-    return FALSE;
-  }
+  // The file object takes the drive path and translates it itself: handing
+  // it a host path would have it read that path as a drive path once more,
+  // which names another file, or none, on any drive not mapped to "/".
   CFile file;
-  if (!file.Open(host.hostPath.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+  if (!file.Open(display, CFile::modeRead | CFile::shareDenyWrite, &error)) {
     ReportSaveLoadException(display, &error, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
     return FALSE;
   }

@@ -139,6 +139,67 @@ TEST_F(CommandTest, CancellingTheOpenDialogChangesNothing) {
   EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
+// Ctrl+O and the recent-file entries on drives mapped to folders of their
+// own: the chosen drive path names the file, whichever drive is current.
+struct MappedOpen {
+  const char* name;
+  const char* file;   // below the test's folder
+  const char* start;  // the folder the program starts in, below the test's folder
+};
+
+void PrintTo(const MappedOpen& c, std::ostream* os) { *os << c.name; }
+
+class MappedOpenTest : public CommandTest, public testing::WithParamInterface<MappedOpen> {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    for (const char* d : {"pics/sub", "other"}) fs::create_directories(dir_ / d);
+    WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\nO=" + (dir_ / "other").string() + "\n");
+  }
+};
+
+TEST_P(MappedOpenTest, OpensTheChosenFileAndItsRecentEntry) {
+  const MappedOpen& c = GetParam();
+  const fs::path file = MakeFile(c.file, "any bytes");
+  StartIn(dir_ / c.start);
+  std::string path;
+  RunProgram([&] {
+    path = DrivePath(file);
+    dialogs_.openAnswers.push_back(path);
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Title(), file.filename().string() + " - PixDeck");
+    EXPECT_EQ(DocumentPath(), path);
+    EXPECT_EQ(RecentFile(0), path);
+
+    // The recent-file entry opens the same file again.
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(Title(), "Untitled - PixDeck");
+    SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(ID_FILE_MRU_FILE1, 0), 0);
+    Settle();
+    EXPECT_EQ(Title(), file.filename().string() + " - PixDeck");
+    EXPECT_EQ(RecentFile(0), path) << "an entry that fails to open leaves the list";
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+
+  // The next run reads the entry back from the settings file and opens it.
+  RunProgram([&] {
+    ASSERT_EQ(RecentFile(0), path);
+    SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(ID_FILE_MRU_FILE1, 0), 0);
+    Settle();
+    EXPECT_EQ(Title(), file.filename().string() + " - PixDeck");
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, MappedOpenTest,
+    testing::Values(MappedOpen{"OnTheCurrentDrive", "pics/pal8.bmp", "pics"},
+                    MappedOpen{"InAFolderOfTheCurrentDrive", "pics/sub/pal8.bmp", "pics/sub"},
+                    MappedOpen{"OnAnotherMappedDrive", "other/pal8.bmp", "pics"},
+                    MappedOpen{"OnAMappedDriveWhileCIsCurrent", "pics/sub/pal8.bmp", ""},
+                    MappedOpen{"OnCWhileAMappedDriveIsCurrent", "pal8.bmp", "pics/sub"}),
+    [](const testing::TestParamInfo<MappedOpen>& info) { return std::string(info.param.name); });
+
 // A file that cannot be opened brings the message of its cause and leaves
 // the document as it was.
 struct OpenFailure {
