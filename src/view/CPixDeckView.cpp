@@ -1,6 +1,7 @@
 #include "view/CPixDeckView.h"
 
 #include <cstring>
+#include <string>
 
 #include "dib/DIBPlacement.h"
 #include "framework/AfxMessageBox.h"
@@ -10,10 +11,22 @@
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/profile.h"
 
 IMPLEMENT_DYNCREATE(CPixDeckView, CFormView)
+
+namespace {
+
+// The current drive and directory, however long.
+CString CurrentDirectoryPath() {
+  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
+  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+  return CString(current);
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
   // Directory and file lists
@@ -153,10 +166,8 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
 }
 
 void CPixDeckView::OnEditImage() {
-  char szFilePath[256];
   char szCommand[256];
   char szFileName[256];
-  GetDlgItemTextA(m_hWnd, IDC_DIRECTORY, szFilePath, 256);
   GetProfileStringA("PixDeck", "Editor", nullptr, szCommand, 256);
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
@@ -164,10 +175,14 @@ void CPixDeckView::OnEditImage() {
   // folder alone would open something the user did not choose.
   if (szFileName[0] == '\0') return;
 
-  // The joins go whole, however long: a path cut to its area would name
+  // The file is the one the preview opened: the list's name in the current
+  // directory. The directory field is empty after start-up and Refresh, and
+  // may hold a half-typed path, so a path built from it would name the
+  // drive's root, or another folder, and hand the editor another picture.
+  // The join goes whole, however long: a path cut to an area would name
   // another file, or none.
-  CString strFilePath = szFilePath;
-  strFilePath += "\\";
+  CString strFilePath = CurrentDirectoryPath();
+  if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
   strFilePath += szFileName;
 
   const char* const kInvalidViewer =

@@ -42,14 +42,14 @@ const char kInvalidViewer[] =
     "viewer.";
 
 // P: pics/  with blank.bmp  it's.bmp  a;b.bmp  $(touch pwned).bmp  -rf.bmp
-//           Über.bmp  x.bmp, Holiday/sea.bmp
+//           Über.bmp  x.bmp, Holiday/sea.bmp  Holiday/x.bmp
 class EditImageTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     for (const char* d : {"pics/Holiday", "args", "work", "my tools"}) fs::create_directories(dir_ / d);
     for (const char* f : {"with blank.bmp", "it's.bmp", "a;b.bmp", "$(touch pwned).bmp", "-rf.bmp", "Über.bmp",
-                          "x.bmp", "Holiday/sea.bmp"})
+                          "x.bmp", "Holiday/sea.bmp", "Holiday/x.bmp"})
       MakeFile(std::string("pics/") + f, Picture());
     editor_ = MakeEditor("my tools/edit or");
     MakeFile("data.txt", "not a program");
@@ -110,8 +110,6 @@ TEST_F(EditImageTest, TheFileArrivesAsOneArgumentWithNoShell) {
       ForgetEditors();
       ClickEntry(IDC_BMPLIST, name);
       ClickEditImage();
-      // At a drive root the field ends in a separator and one more is put
-      // after it: the path still names the file.
       EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(name)}}));
     }
     EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
@@ -120,37 +118,50 @@ TEST_F(EditImageTest, TheFileArrivesAsOneArgumentWithNoShell) {
   });
 }
 
+// The editor gets the file that the preview showed: the current directory
+// and the picked name, whatever the directory field holds at the click.
 struct FieldCase {
   const char* name;
-  const char* field;  // the directory field's text at the click
-  const char* file;   // picked in the BMP list
-  std::string arg;    // what the editor gets: "@" and a path below the pictures' folder, or a text as it stands
+  const char* start;       // the folder the program starts in, below the pictures' folder
+  const char* typed;       // put into the directory field, or null
+  bool refresh;            // Refresh clicked before the file is picked
+  const char* file;        // picked in the BMP list
+  const char* fieldShown;  // the directory field's text at the click
+  const char* arg;         // what the editor gets, below the pictures' folder
 };
 
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 const FieldCase kFieldCases[] = {
-    {"FullDirectoryPath", "P:\\Holiday", "sea.bmp", "@Holiday/sea.bmp"},
-    {"DriveRoot", "P:\\", "x.bmp", "@x.bmp"},
-    // Empty: the path begins with the separator, the root of the current drive.
-    {"Empty", "", "x.bmp", "@x.bmp"},
-    // Typed half-way: the list still shows P:'s root, and the field counts.
-    {"EditedByHand", "P:\\Holida", "x.bmp", "P:\\Holida\\x.bmp"},
+    // An empty field once named the drive's root, and its x.bmp there.
+    {"AfterStartUp", "Holiday", nullptr, false, "x.bmp", "", "Holiday/x.bmp"},
+    {"AfterRefresh", "", "P:\\Holiday", true, "x.bmp", "", "Holiday/x.bmp"},
+    {"FullDirectoryPath", "", "P:\\Holiday", false, "sea.bmp", "P:\\Holiday", "Holiday/sea.bmp"},
+    {"DriveRoot", "Holiday", "P:\\", false, "x.bmp", "P:\\", "x.bmp"},
+    // Typed half-way: the listing failed, the list still shows the root's files.
+    {"EditedByHand", "", "P:\\Holida", false, "x.bmp", "P:\\Holida", "x.bmp"},
 };
 
 class EditImageFieldTest : public EditImageTest, public testing::WithParamInterface<FieldCase> {};
 
-TEST_P(EditImageFieldTest, ThePathIsTheFieldASeparatorAndTheName) {
+TEST_P(EditImageFieldTest, TheFileIsTheCurrentDirectorysPickedFile) {
   const FieldCase& c = GetParam();
   SetEditor(editor_);
+  StartIn(dir_ / "pics" / c.start);
   RunProgram([this, &c] {
-    SetDlgItemTextA(Form(), IDC_DIRECTORY, c.field);
-    Settle();
+    if (c.typed != nullptr) {
+      SetDlgItemTextA(Form(), IDC_DIRECTORY, c.typed);
+      Settle();
+    }
+    if (c.refresh) {
+      QTest::mouseClick(Widget(Control(IDC_REFRESH)), Qt::LeftButton);
+      Settle();
+    }
     ClickEntry(IDC_BMPLIST, c.file);
-    ASSERT_EQ(Text(Control(IDC_DIRECTORY)), c.field);
+    ASSERT_EQ(Text(Control(IDC_DIRECTORY)), c.fieldShown);
+    ASSERT_TRUE(dialogs_.boxes.empty()) << "the preview showed the file: " << dialogs_.boxes[0].text;
     ClickEditImage();
-    const std::string arg = c.arg.starts_with("@") ? Host(c.arg.substr(1)) : c.arg;
-    EXPECT_EQ(Editors(1), (std::vector<Args>{{arg}}));
+    EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(c.arg)}}));
     EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
   });
 }
