@@ -30,6 +30,20 @@ bool Resolve(std::string_view directory, Target& target) {
   return true;
 }
 
+std::string CurrentDirectory() {
+  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
+  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+  return current;
+}
+
+// Whether a pattern's folder part is the current directory: none at all, or
+// one whose full drive path is the current one.
+bool NamesCurrentDirectory(std::string_view directory) {
+  if (directory.empty()) return true;
+  const std::string full = GetFullDrivePath(directory);
+  return !full.empty() && pixdeck::EqualNoCase(full, CurrentDirectory());
+}
+
 bool AtDriveRoot(const std::string& drivePath) { return drivePath.size() == 3; }  // "C:\"
 
 std::vector<std::string> Entries(const Target& target, const DirectoryContents& contents, std::string_view mask,
@@ -68,24 +82,30 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT f
   // names no folder (a path typed half-way) leaves list, field and current
   // directory as they were.
   Target target;
-  if (!Resolve(split.directory, target)) return FALSE;
+  bool currentGone = false;
+  if (!Resolve(split.directory, target)) {
+    // The current folder itself may have been removed (or shut off) from
+    // outside. It then lists as an empty folder, so Refresh still brings the
+    // drives back and the BMP list no longer offers files that are gone;
+    // any other folder that cannot be reached still changes nothing.
+    if (!NamesCurrentDirectory(split.directory)) return FALSE;
+    target.drivePath = CurrentDirectory();
+    currentGone = true;
+  }
   // A listing of the drives alone needs nothing of the folder: reading it
   // would cost a pass over a large folder at every Refresh and double-click.
   const bool drivesOnly = (fileType & DDL_DRIVES) && !(fileType & DDL_DIRECTORY);
-  const DirectoryContents contents = drivesOnly ? DirectoryContents{} : ReadDirectoryEntries(target.hostPath);
+  const DirectoryContents contents =
+      drivesOnly || currentGone ? DirectoryContents{} : ReadDirectoryEntries(target.hostPath);
   if (contents.error != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
+  if (!currentGone && !SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
 
   // The mask is never longer than the spec it ends, so it fits the area.
   if (pathSpec != nullptr && !split.directory.empty()) std::memmove(pathSpec, split.mask.data(), split.mask.size() + 1);
   if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, Entries(target, contents, mask, fileType));
-  if (pathFieldId != 0) {
-    std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-    current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-    SetDlgItemTextA(dialog, pathFieldId, current.c_str());
-  }
+  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
   return TRUE;
 }
 

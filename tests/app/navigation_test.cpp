@@ -195,6 +195,31 @@ TEST_F(NavigationTest, RefreshListsTheDrivesAgainAndKeepsTheDirectory) {
   });
 }
 
+// The folder the user is in goes away behind the program's back, with the
+// folder above it or alone: Refresh still lists the drives, no file that is
+// gone stays offered, and the other folders are reached as before.
+TEST_F(NavigationTest, RefreshInAFolderRemovedFromOutsideListsTheDrives) {
+  for (const char* removed : {"pics/Holiday/Deep", "pics/Holiday"}) {
+    SCOPED_TRACE(removed);
+    fs::create_directories(dir_ / "pics/Holiday/Deep");
+    MakeFile("pics/Holiday/Deep/deep.bmp", "BM");
+    RunProgram([this, removed] {
+      DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+      DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+      DoubleClickEntry(IDC_DIRLIST, "[Deep]");
+      ASSERT_EQ(Entries(IDC_BMPLIST), Names{"deep.bmp"});
+      fs::remove_all(dir_ / removed);
+      ClickRefresh();
+      EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+      EXPECT_EQ(Entries(IDC_BMPLIST), Names{});
+      EXPECT_EQ(FieldText(), "");
+      DoubleClickEntry(IDC_DIRLIST, "[-o-]");
+      EXPECT_EQ(FieldText(), "O:\\");
+      EXPECT_EQ(Entries(IDC_BMPLIST), Names{"o.bmp"});
+    });
+  }
+}
+
 TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) {
   RunProgram([] {
     SetField("P:\\Holiday");
