@@ -183,6 +183,8 @@ const LocationCase kBadLocations[] = {
     {"Empty", ""},
     {"Blanks", "   "},
     {"NoKey", "(none)"},
+    // Only the first [PixDeck] counts; a later copy names no editor.
+    {"InALaterSection", "(later)"},
 };
 
 class BadLocationTest : public EditImageTest, public testing::WithParamInterface<LocationCase> {};
@@ -191,6 +193,8 @@ TEST_P(BadLocationTest, IsToldAndStartsNothingAndChangesNothing) {
   const LocationCase& c = GetParam();
   if (c.location == "(none)") {
     WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
+  } else if (c.location == "(later)") {
+    WriteSystemProfile("[PixDeck]\n[Drives]\nP=" + (dir_ / "pics").string() + "\n[PixDeck]\nEditor=" + editor_ + "\n");
   } else {
     SetEditor(c.location.starts_with("@") ? (dir_ / c.location.substr(1)).string() : c.location);
   }

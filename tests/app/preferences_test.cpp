@@ -277,4 +277,44 @@ TEST_F(PreferencesTest, TheTextIsStoredAsTypedAndReadBackTrimmed) {
   });
 }
 
+// A second [PixDeck] further down, as a merged dotfile leaves it: the
+// dialog shows and stores the first section's value only.
+TEST_F(PreferencesTest, ALaterSectionOfTheSameNameIsNeitherShownNorWritten) {
+  const std::string later = "[pixdeck]\nEditor=/usr/bin/planted\n";
+  WriteWinIni("[PixDeck]\nOther=1\n\n[Drives]\n\n" + later);
+  RunProgram([&] {
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) { Type(dialog, QStringLiteral("/usr/bin/ed")); }));
+    EXPECT_EQ(ReadWinIni(), "[PixDeck]\nOther=1\nEditor=/usr/bin/ed\n\n[Drives]\n\n" + later);
+    EXPECT_EQ(Shown(), "/usr/bin/ed");
+  });
+}
+
+// OK on the text as it was, and an exit with the recent-file list as it
+// was, write nothing: both profiles keep their inode and their hard links.
+TEST_F(PreferencesTest, StoringWhatIsStoredAlreadyLeavesTheProfilesAlone) {
+  const fs::path settings = dir_ / "config" / "pixdeck" / "pixdeck.INI";
+  WriteWinIni("; kept by hand\n[PixDeck]\nEditor=/usr/bin/ed\n");
+  std::ofstream(settings, std::ios::binary) << "[Recent File List]\nFile1=C:\\pics\\a.bmp\n";
+  fs::create_directories(dir_ / "dotfiles");
+  fs::create_hard_link(WinIni(), dir_ / "dotfiles" / "win.ini");
+  fs::create_hard_link(settings, dir_ / "dotfiles" / "pixdeck.ini");
+  struct stat winBefore {};
+  struct stat settingsBefore {};
+  ASSERT_EQ(stat(WinIni().c_str(), &winBefore), 0);
+  ASSERT_EQ(stat(settings.c_str(), &settingsBefore), 0);
+  RunProgram([this] {
+    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) { EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "/usr/bin/ed"); }));
+    EXPECT_TRUE(Open(CloseBy::Enter));
+  });
+  for (const auto& [path, before] : {std::pair{WinIni(), winBefore}, std::pair{settings, settingsBefore}}) {
+    SCOPED_TRACE(path.string());
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_nlink, 2u) << "its hard link was broken";
+  }
+  EXPECT_EQ(ReadWinIni(), "; kept by hand\n[PixDeck]\nEditor=/usr/bin/ed\n");
+}
+
 }  // namespace
