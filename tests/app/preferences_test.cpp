@@ -304,7 +304,8 @@ TEST_F(PreferencesTest, StoringWhatIsStoredAlreadyLeavesTheProfilesAlone) {
   ASSERT_EQ(stat(WinIni().c_str(), &winBefore), 0);
   ASSERT_EQ(stat(settings.c_str(), &settingsBefore), 0);
   RunProgram([this] {
-    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) { EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "/usr/bin/ed"); }));
+    EXPECT_TRUE(Open(CloseBy::OkButton,
+                     [](HWND dialog) { EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "/usr/bin/ed"); }));
     EXPECT_TRUE(Open(CloseBy::Enter));
   });
   for (const auto& [path, before] : {std::pair{WinIni(), winBefore}, std::pair{settings, settingsBefore}}) {

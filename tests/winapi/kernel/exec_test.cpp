@@ -25,14 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes its arguments as NUL-ended records into $PIXDECK_TEST_ARGS/PID.args
-// (renamed into place, so a reader never sees half of it); with
-// PIXDECK_TEST_LINGER set it then stays, as the same process, for a while.
+// (renamed into place, so a reader never sees half of it).
 const char kEditorScript[] =
     "#!/bin/sh\n"
     "out=\"$PIXDECK_TEST_ARGS/$$\"\n"
     "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.part\"\n"
-    "mv \"$out.part\" \"$out.args\"\n"
-    "if [ -n \"$PIXDECK_TEST_LINGER\" ]; then exec sleep 30; fi\n";
+    "mv \"$out.part\" \"$out.args\"\n";
 
 struct Started {
   pid_t pid = 0;
@@ -47,7 +45,6 @@ class ExecTest : public ::testing::Test {
     tree.MakeDir("pics/sub");
     tree.MakeDir("work");
     ::setenv("PIXDECK_TEST_ARGS", tree.Path("args").c_str(), 1);
-    ::unsetenv("PIXDECK_TEST_LINGER");
     tree.WriteFile("config/pixdeck/WIN.INI", "[Drives]\nP=" + tree.Path("pics") + "\n");
     InitDrives();
     // A shell that read the line would run its commands here.
@@ -203,9 +200,10 @@ std::string ProcField(pid_t pid, const std::string& file, const std::string& key
 
 // The editor runs on its own: WinExec returns while it still runs, it is no
 // child of ours (so never a zombie of ours), and it inherits neither our
-// blocked or ignored signals nor our open files.
+// blocked or ignored signals nor our open files. The program started notes
+// its own state before it opens anything, so nothing of its own start-up
+// (the loader's, the shell's) can be mistaken for something inherited.
 TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
-  ::setenv("PIXDECK_TEST_LINGER", "1", 1);
   sigset_t block;
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
@@ -215,10 +213,10 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
   int inherited = ::open(tree.Path("config/pixdeck/WIN.INI").c_str(), O_RDONLY);  // no close-on-exec
   ASSERT_GE(inherited, 0);
 
-  ASSERT_GT(WinExec((editor + " one").c_str(), 5), 31u);
-  ASSERT_GT(WinExec((editor + " two").c_str(), 5), 31u);
+  ASSERT_GT(WinExec(START_PROBE " one", 5), 31u);
+  ASSERT_GT(WinExec(START_PROBE " two", 5), 31u);
   std::vector<Started> started = WaitForEditors(2);
-  ASSERT_EQ(started.size(), 2u) << "two starts, two editors";
+  ASSERT_EQ(started.size(), 2u) << "two starts, two programs";
   EXPECT_NE(started[0].pid, started[1].pid);
   std::vector<std::string> args{started[0].args.at(0), started[1].args.at(0)};
   std::sort(args.begin(), args.end());
@@ -226,27 +224,25 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
 
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD) << "neither the editors nor the middle process are left to us";
+  EXPECT_EQ(errno, ECHILD) << "neither the programs nor the middle process are left to us";
   for (const Started& s : started) {
     SCOPED_TRACE(s.pid);
-    // Still running, after WinExec returned: nothing waited for it. Looked
-    // at once the script has become the program it stays as, so that the
-    // shell's own files and signals are out of the picture.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ProcField(s.pid, "status", "Name:\t") != "sleep" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Still running after WinExec returned (it stays until killed): nothing waited for it.
     EXPECT_EQ(::kill(s.pid, 0), 0);
     EXPECT_NE(ProcField(s.pid, "status", "PPid:\t"), std::to_string(::getpid()));
+    const std::string state = tree.ReadFile("args/" + std::to_string(s.pid) + ".state");
+    auto field = [&state](const std::string& key) -> std::string {
+      const std::size_t at = state.find(key + "=");
+      if (at == std::string::npos) return "(none)";
+      const std::size_t from = at + key.size() + 1;
+      return state.substr(from, state.find('\n', from) - from);
+    };
+    EXPECT_EQ(field("fds"), "0 1 2");
     // Signals 32 and 33 are the C library's own, out of a program's reach
     // (the test runner may leave them ignored); every other one is clean.
     const unsigned long long reserved = (1ULL << 31) | (1ULL << 32);
-    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigBlk:\t"), nullptr, 16) & ~reserved, 0u);
-    EXPECT_EQ(std::stoull(ProcField(s.pid, "status", "SigIgn:\t"), nullptr, 16) & ~reserved, 0u);
-    std::vector<std::string> fds;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(s.pid) + "/fd"))
-      fds.push_back(entry.path().filename().string());
-    std::sort(fds.begin(), fds.end());
-    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(std::stoull(field("blocked"), nullptr, 16) & ~reserved, 0u);
+    EXPECT_EQ(std::stoull(field("ignored"), nullptr, 16) & ~reserved, 0u);
     ::kill(s.pid, SIGKILL);
   }
   // The start changed nothing of our own signal state.
