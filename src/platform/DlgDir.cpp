@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "winapi/kernel/directory.h"
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/text.h"
 
 namespace {
 
-// The folder a listing reads: the spec's drive and directory part, or the
+// The folder a listing reads: the pattern's drive and folder part, or the
 // current directory. Its drive path is what becomes current on success.
 struct Target {
   std::string drivePath;
@@ -38,8 +39,7 @@ std::vector<std::string> Entries(const Target& target, const DirectoryContents& 
   const bool hidden = (fileType & DDL_HIDDEN) != 0;
   if (fileType & DDL_DRIVES) {
     for (char letter : GetDriveLetters()) {
-      const char lower = static_cast<char>(letter - 'A' + 'a');
-      items.push_back(std::string("[-") + lower + "-]");
+      items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
     }
   }
   if (fileType & DDL_DIRECTORY) {
@@ -59,16 +59,16 @@ std::vector<std::string> Entries(const Target& target, const DirectoryContents& 
 
 }  // namespace
 
-int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT fileType) {
-  const std::string spec = pathSpec != nullptr ? pathSpec : "";
-  const PathSpec split = SplitPathSpec(spec);
+int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UINT fileType) {
+  const std::string pattern = pathPattern != nullptr ? pathPattern : "";
+  const pixdeck::PathPattern split = pixdeck::SplitPathPattern(pattern);
   const std::string mask = split.mask.empty() ? std::string("*.*") : std::string(split.mask);
 
-  // Everything that can fail is done before anything changes, so a spec that
+  // Everything that can fail is done before anything changes, so a pattern that
   // names no folder (a path typed half-way) leaves list, field and current
   // directory as they were.
   Target target;
-  if (!Resolve(split.directory, target)) return FALSE;
+  if (!Resolve(split.folder, target)) return FALSE;
   // A listing of the drives alone needs nothing of the folder: reading it
   // would cost a pass over a large folder at every Refresh and double-click.
   const bool drivesOnly = (fileType & DDL_DRIVES) && !(fileType & DDL_DIRECTORY);
@@ -78,8 +78,8 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT f
   // the folder listed, so a bare name from the list opens that file.
   if (!SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
 
-  // The mask is never longer than the spec it ends, so it fits the area.
-  if (pathSpec != nullptr && !split.directory.empty()) std::memmove(pathSpec, split.mask.data(), split.mask.size() + 1);
+  // The mask is never longer than the pattern it ends, so it fits the area.
+  if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
   if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, Entries(target, contents, mask, fileType));
   if (pathFieldId != 0) {
     std::string current(GetCurrentDirectoryA(0, nullptr), '\0');

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Glob over folded UTF-8: "?" takes one whole character. Iterative, with one
 // point to come back to after the last "*", so a hostile mask costs at most
 // the product of the two lengths.
@@ -84,14 +82,6 @@ bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name) {
   const std::string path = hostDir + (hostDir.ends_with('/') ? "" : "/") + name;
   if (::stat(path.c_str(), &st) != 0) return false;
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-PathSpec SplitPathSpec(std::string_view spec) {
-  std::size_t cut = 0;
-  if (spec.size() >= 2 && spec[1] == ':') cut = 2;
-  for (std::size_t i = cut; i < spec.size(); ++i)
-    if (IsSeparator(spec[i])) cut = i + 1;
-  return PathSpec{spec.substr(0, cut), spec.substr(cut)};
 }
 
 FileMask::FileMask(std::string_view mask) : folded_(pixdeck::FoldCase(mask)) {}

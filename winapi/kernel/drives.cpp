@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/profile.h"
 #include "winapi/kernel/text.h"
@@ -37,12 +38,8 @@ DriveTable& Table() {
   return table;
 }
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 Drive* FindDrive(char letter) {
-  letter = UpperLetter(letter);
+  letter = pixdeck::DriveLetterUpper(letter);
   for (Drive& d : Table().drives)
     if (d.letter == letter) return &d;
   return nullptr;
@@ -65,16 +62,6 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
   std::string s = dir;
   if (s.empty() || s.back() != '/') s += '/';
   s += name;
-  return s;
-}
-
-std::string DrivePathOf(char letter, const std::vector<std::string>& parts) {
-  std::string s(1, letter);
-  s += ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) s += '\\';
-    s += parts[i];
-  }
   return s;
 }
 
@@ -149,8 +136,8 @@ Lexical ResolveLexically(std::string_view path) {
     return result;
   }
   char letter = Table().currentDrive;
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!IsLetter(path[0])) {
+  if (pixdeck::HasDrivePart(path)) {
+    if (!pixdeck::IsDriveLetter(path[0])) {
       result.error = EINVAL;
       return result;
     }
@@ -162,14 +149,9 @@ Lexical ResolveLexically(std::string_view path) {
     result.error = ENOENT;
     return result;
   }
-  if (path.empty() || !IsSeparator(path.front())) result.parts = result.drive->current;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    std::string_view part = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
+  if (path.empty() || !pixdeck::IsPathSeparator(path.front())) result.parts = result.drive->current;
+  for (std::string_view part : pixdeck::SplitDrivePathComponents(path)) {
+    if (part == ".") continue;
     if (part == "..") {
       if (!result.parts.empty()) result.parts.pop_back();
       continue;
@@ -223,10 +205,10 @@ void InitDrives() {
   // A folder that does not exist still makes a drive: its listing fails.
   bool rootFromProfile = false;
   for (const auto& [key, value] : pixdeck::ini::SectionEntries(text.text, "Drives")) {
-    if (key.size() != 1 || !IsLetter(key[0])) continue;
+    if (key.size() != 1 || !pixdeck::IsDriveLetter(key[0])) continue;
     std::optional<std::string> root = DriveRootFromProfile(value);
     if (!root) continue;
-    char letter = UpperLetter(key[0]);
+    char letter = pixdeck::DriveLetterUpper(key[0]);
     if (letter == 'C') {
       if (!rootFromProfile) table.drives.front().root = *root;
       rootFromProfile = true;
@@ -312,14 +294,14 @@ HostPathResult DriveToHostPath(std::string_view drivePath) {
 std::string HostToDrivePath(std::string_view hostPath) {
   EnsureDrives();
   std::optional<Located> located = LocateHostPath(hostPath);
-  return located ? DrivePathOf(located->letter, located->parts) : std::string();
+  return located ? pixdeck::JoinDrivePath(located->letter, located->parts) : std::string();
 }
 
 std::string GetFullDrivePath(std::string_view drivePath) {
   EnsureDrives();
   Lexical lexical = ResolveLexically(drivePath);
   if (lexical.error != 0) return std::string();
-  return DrivePathOf(lexical.drive->letter, lexical.parts);
+  return pixdeck::JoinDrivePath(lexical.drive->letter, lexical.parts);
 }
 
 bool IsWindowsName(std::string_view name) {
@@ -379,5 +361,5 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 std::string GetDriveCurrentDirectory(char letter) {
   EnsureDrives();
   const Drive* d = FindDrive(letter);
-  return d == nullptr ? std::string() : DrivePathOf(d->letter, d->current);
+  return d == nullptr ? std::string() : pixdeck::JoinDrivePath(d->letter, d->current);
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 
 extern char** environ;
@@ -78,7 +79,7 @@ Found SearchPath(std::string_view name) {
 
 Found FindProgram(std::string_view name) {
   if (name.empty()) return {};
-  if (name.find_first_of("/\\:") == std::string_view::npos) return SearchPath(name);
+  if (!pixdeck::HasFolderPart(name)) return SearchPath(name);
   if (name.front() == '/') {
     std::string host(name);
     return Found{ProbeHostPath(host), host};
@@ -92,10 +93,7 @@ Found FindProgram(std::string_view name) {
 // A drive path ("C:\pics\a.bmp", "\a.bmp", "pics\a.bmp") reaches the program
 // as the host path it names; any other text goes as it stands.
 std::string TranslateArgument(std::string_view arg) {
-  bool drivePath = arg.find('\\') != std::string_view::npos ||
-                   (arg.size() >= 2 && arg[1] == ':' &&
-                    ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z')));
-  if (!drivePath) return std::string(arg);
+  if (!pixdeck::LooksLikeDrivePath(arg)) return std::string(arg);
   HostPathResult mapped = DriveToHostPath(arg);
   return mapped.error == 0 ? mapped.hostPath : std::string(arg);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/text.h"
@@ -36,7 +37,7 @@ ProfileFile LocateProfile(LPCSTR fileName) {
   std::string_view name = fileName == nullptr ? kSystemProfile : fileName;
   if (name.empty()) {
     file.error = ENOENT;
-  } else if (name.find_first_of("\\/:") != std::string_view::npos) {
+  } else if (pixdeck::HasFolderPart(name)) {
     HostPathResult mapped = DriveToHostPath(name);
     file.hostPath = std::move(mapped.hostPath);
     file.error = mapped.error;
