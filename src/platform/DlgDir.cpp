@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "winapi/kernel/directory.h"
@@ -13,27 +12,7 @@
 
 namespace {
 
-// The folder a listing reads: the pattern's drive and folder part, or the
-// current directory. Its drive path is what becomes current on success.
-struct Target {
-  std::string drivePath;
-  std::string hostPath;
-};
-
-bool Resolve(std::string_view directory, Target& target) {
-  target.drivePath = GetFullDrivePath(directory.empty() ? std::string_view(".") : directory);
-  if (target.drivePath.empty()) return false;
-  HostPathResult host = DriveToHostPath(target.drivePath);
-  if (host.error != 0) return false;
-  struct stat st {};
-  if (::stat(host.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  target.hostPath = std::move(host.hostPath);
-  return true;
-}
-
-bool AtDriveRoot(const std::string& drivePath) { return drivePath.size() == 3; }  // "C:\"
-
-std::vector<std::string> Entries(const Target& target, const DirectoryContents& contents, std::string_view mask,
+std::vector<std::string> Entries(const DriveFolder& target, const DirectoryContents& contents, std::string_view mask,
                                  UINT fileType) {
   std::vector<std::string> items;
   const bool hidden = (fileType & DDL_HIDDEN) != 0;
@@ -43,7 +22,7 @@ std::vector<std::string> Entries(const Target& target, const DirectoryContents& 
     }
   }
   if (fileType & DDL_DIRECTORY) {
-    if (!AtDriveRoot(target.drivePath)) items.emplace_back("[..]");
+    if (!target.folders.empty()) items.emplace_back("[..]");  // no parent above a drive's root
     for (const DirectoryEntry& e : contents.entries)
       if (e.isDirectory && (hidden || !e.isHidden)) items.push_back("[" + e.name + "]");
   }
@@ -67,8 +46,8 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   // Everything that can fail is done before anything changes, so a pattern that
   // names no folder (a path typed half-way) leaves list, field and current
   // directory as they were.
-  Target target;
-  if (!Resolve(split.folder, target)) return FALSE;
+  const DriveFolder target = ResolveDriveFolder(split.folder.empty() ? std::string_view(".") : split.folder);
+  if (target.error != 0) return FALSE;
   // A listing of the drives alone needs nothing of the folder: reading it
   // would cost a pass over a large folder at every Refresh and double-click.
   const bool drivesOnly = (fileType & DDL_DRIVES) && !(fileType & DDL_DIRECTORY);
@@ -76,7 +55,7 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   if (contents.error != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
+  if (!EnterDriveFolder(target)) return FALSE;
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);

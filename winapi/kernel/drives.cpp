@@ -1,13 +1,7 @@
 #include "winapi/kernel/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -45,33 +39,13 @@ Drive* FindDrive(char letter) {
   return nullptr;
 }
 
-std::vector<std::string> SplitHost(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view part = path.substr(pos, slash - pos);
-    if (!part.empty() && part != ".") parts.emplace_back(part);
-    pos = slash + 1;
-  }
-  return parts;
-}
-
-std::string JoinHost(const std::string& dir, std::string_view name) {
-  std::string s = dir;
-  if (s.empty() || s.back() != '/') s += '/';
-  s += name;
-  return s;
-}
-
 // A drive root from the profile: an absolute host path. Paths that climb
 // with ".." are refused rather than guessed at, as are relative ones, whose
 // meaning would change with the working directory.
 std::optional<std::string> DriveRootFromProfile(std::string_view value) {
   if (value.empty() || value.front() != '/') return std::nullopt;
   std::string root;
-  for (const std::string& part : SplitHost(value)) {
+  for (const std::string& part : pixdeck::host::SplitPath(value)) {
     if (part == "..") return std::nullopt;
     root += '/';
     root += part;
@@ -89,7 +63,7 @@ struct Located {
 std::optional<Located> LocateHostPath(std::string_view hostPath) {
   if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
   std::vector<std::string> parts;
-  for (std::string& part : SplitHost(hostPath)) {
+  for (std::string& part : pixdeck::host::SplitPath(hostPath)) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else {
@@ -101,7 +75,7 @@ std::optional<Located> LocateHostPath(std::string_view hostPath) {
   for (const Drive& d : Table().drives) {
     for (const std::string* root : {&d.root, &d.realRoot}) {
       if (root->empty()) continue;
-      std::vector<std::string> rootParts = SplitHost(*root);
+      std::vector<std::string> rootParts = pixdeck::host::SplitPath(*root);
       if (rootParts.size() > parts.size() || !std::equal(rootParts.begin(), rootParts.end(), parts.begin())) continue;
       if (best == nullptr || rootParts.size() > bestLength) {
         best = &d;
@@ -176,15 +150,13 @@ int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string
     if (match.error != 0) return match.error;
     if (match.name.empty()) {
       if (!last) return ENOENT;
-      hostPath = JoinHost(hostPath, parts[i]);  // a new file keeps the name it was given
+      hostPath = pixdeck::host::JoinPath(hostPath, parts[i]);  // a new file keeps the name it was given
       return 0;
     }
     parts[i] = match.name;
-    hostPath = JoinHost(hostPath, match.name);
+    hostPath = pixdeck::host::JoinPath(hostPath, match.name);
     if (!last) {
-      struct stat st {};
-      if (::stat(hostPath.c_str(), &st) != 0) return errno;
-      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      if (int error = pixdeck::host::CheckFolder(hostPath)) return error;
     }
   }
   return 0;
@@ -219,9 +191,8 @@ void InitDrives() {
   std::sort(table.drives.begin(), table.drives.end(),
             [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
   for (Drive& d : table.drives) {
-    d.realRoot.clear();
-    char resolved[PATH_MAX];
-    if (::realpath(d.root.c_str(), resolved) != nullptr && d.root != resolved) d.realRoot = resolved;
+    d.realRoot = pixdeck::host::ResolvedPath(d.root);
+    if (d.realRoot == d.root) d.realRoot.clear();
   }
 
   // A working directory that no drive covers has no drive path to show, so
@@ -230,8 +201,8 @@ void InitDrives() {
   // until the first change of directory moves it along; names given to the
   // services resolve against C:'s root meanwhile.
   table.currentDrive = 'C';
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return;
+  const std::string cwd = pixdeck::host::WorkingFolder();
+  if (cwd.empty()) return;
   if (std::optional<Located> located = LocateHostPath(cwd)) {
     table.currentDrive = located->letter;
     FindDrive(located->letter)->current = std::move(located->parts);
@@ -249,29 +220,6 @@ std::string GetDriveRoot(char letter) {
   EnsureDrives();
   const Drive* d = FindDrive(letter);
   return d == nullptr ? std::string() : d->root;
-}
-
-HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
-  HostNameMatch result;
-  std::string exact = JoinHost(hostDir, name);
-  struct stat st {};
-  if (::lstat(exact.c_str(), &st) == 0) {
-    result.name = name;
-    return result;
-  }
-  DIR* dir = ::opendir(hostDir.c_str());
-  if (dir == nullptr) {
-    result.error = errno;
-    return result;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (!pixdeck::EqualNoCase(candidate, name)) continue;
-    if (result.name.empty() || candidate < std::string_view(result.name)) result.name = candidate;
-  }
-  ::closedir(dir);
-  return result;
 }
 
 HostPathResult DriveToHostPath(std::string_view drivePath) {
@@ -304,49 +252,46 @@ std::string GetFullDrivePath(std::string_view drivePath) {
   return pixdeck::JoinDrivePath(lexical.drive->letter, lexical.parts);
 }
 
-bool IsWindowsName(std::string_view name) {
-  if (name.empty()) return false;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
-      ++i;
-      continue;
-    }
-    // A stray continuation byte, an overlong form, a surrogate or a code
-    // beyond U+10FFFF is no character.
-    char32_t code = 0;
-    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-BOOL SetCurrentDirectoryA(LPCSTR path) {
+DriveFolder ResolveDriveFolder(std::string_view drivePath) {
   EnsureDrives();
-  if (path == nullptr) return FALSE;
-  Lexical lexical = ResolveLexically(path);
+  DriveFolder folder;
+  Lexical lexical = ResolveLexically(drivePath);
   if (lexical.error != 0) {
-    errno = lexical.error;
-    return FALSE;
+    folder.error = lexical.error;
+    return folder;
   }
   std::string hostPath;
-  if (int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath)) {
+  int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath);
+  if (error == 0) error = pixdeck::host::CheckFolder(hostPath);
+  if (error != 0) {
+    folder.error = error;
+    return folder;
+  }
+  folder.letter = lexical.drive->letter;
+  folder.folders = std::move(lexical.parts);
+  folder.hostPath = std::move(hostPath);
+  return folder;
+}
+
+BOOL EnterDriveFolder(const DriveFolder& folder) {
+  EnsureDrives();
+  Drive* drive = folder.error == 0 ? FindDrive(folder.letter) : nullptr;
+  if (drive == nullptr) {
+    errno = folder.error != 0 ? folder.error : ENOENT;
+    return FALSE;
+  }
+  if (int error = pixdeck::host::ChangeWorkingFolder(folder.hostPath)) {
     errno = error;
     return FALSE;
   }
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return FALSE;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return FALSE;
-  }
-  if (::chdir(hostPath.c_str()) != 0) return FALSE;
-  lexical.drive->current = std::move(lexical.parts);
-  Table().currentDrive = lexical.drive->letter;
+  drive->current = folder.folders;
+  Table().currentDrive = drive->letter;
   return TRUE;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  if (path == nullptr) return FALSE;
+  return EnterDriveFolder(ResolveDriveFolder(path));
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {

@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 
 extern char** environ;
 
@@ -35,19 +35,17 @@ enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 Probe ProbeHostPath(const std::string& host) {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) {
-    if (errno != ENOENT) return Probe::pathNotFound;
+  namespace host_files = pixdeck::host;
+  const host_files::Status status = host_files::StatusOf(host);
+  if (status.error != 0) {
+    if (status.error != ENOENT) return Probe::pathNotFound;
     // A missing file in an existing folder is a missing file; a missing
     // folder on the way is a missing path.
-    std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-    struct stat dirSt {};
-    return ::stat(dir.c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode) ? Probe::fileNotFound : Probe::pathNotFound;
+    return host_files::CheckFolder(host_files::FolderOf(host)) == 0 ? Probe::fileNotFound : Probe::pathNotFound;
   }
-  if (S_ISDIR(st.st_mode)) return Probe::fileNotFound;
-  if (!S_ISREG(st.st_mode)) return Probe::notRunnable;  // a device or a pipe is no program
-  return ::access(host.c_str(), X_OK) == 0 ? Probe::program : Probe::notRunnable;
+  if (status.kind == host_files::Kind::folder) return Probe::fileNotFound;
+  if (status.kind != host_files::Kind::regular) return Probe::notRunnable;  // a device or a pipe is no program
+  return host_files::CanExecute(host) ? Probe::program : Probe::notRunnable;
 }
 
 struct Found {
@@ -69,7 +67,7 @@ Found SearchPath(std::string_view name) {
     std::string dir = path.substr(pos, end - pos);
     pos = end + 1;
     if (dir.empty() || dir.front() != '/') continue;
-    std::string host = dir + (dir.back() == '/' ? "" : "/") + std::string(name);
+    std::string host = pixdeck::host::JoinPath(dir, name);
     Probe probe = ProbeHostPath(host);
     if (probe == Probe::program) return Found{probe, host};
     if (probe == Probe::notRunnable && best.probe != Probe::notRunnable) best = Found{probe, host};

@@ -1,7 +1,6 @@
 #include "winapi/kernel/profile.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/text.h"
 
@@ -48,7 +48,7 @@ ProfileFile LocateProfile(LPCSTR fileName) {
     // other folder's, so a hand-made "win.ini" is the system profile too.
     std::string dir = GetWindowsDirectoryPath();
     HostNameMatch match = FindHostName(dir, name);
-    file.hostPath = dir + "/" + (match.name.empty() ? std::string(name) : match.name);
+    file.hostPath = pixdeck::host::JoinPath(dir, match.name.empty() ? name : std::string_view(match.name));
     file.inWindowsDirectory = true;
   }
   return file;
@@ -65,18 +65,6 @@ std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName
 
 DWORD CopyCut(std::string_view text, LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(pixdeck::CopyToArea(text, buffer, size));
-}
-
-int MakeDirectories(const std::string& path) {
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    std::string prefix = path.substr(0, pos);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -169,7 +157,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     return FALSE;
   }
   if (file.inWindowsDirectory) {
-    if (int error = MakeDirectories(GetWindowsDirectoryPath())) {
+    if (int error = pixdeck::host::MakeFolders(GetWindowsDirectoryPath())) {
       errno = error;
       return FALSE;
     }
