@@ -7,8 +7,8 @@
 
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/ini.h"
-#include "winapi/kernel/profile.h"
 #include "winapi/kernel/text.h"
+#include "winapi/kernel/windows_directory.h"
 
 // The drive table and the current directories live for the process and are
 // used from the user-interface thread only, like every service of this system.

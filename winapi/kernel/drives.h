@@ -13,8 +13,8 @@
 
 // Reads the drive map from the system profile and takes the current drive
 // and directory from the process's working directory mapped back (every
-// other drive's current directory is its root). Called at program start;
-// tests call it again after changing the profile or XDG_CONFIG_HOME.
+// other drive's current directory is its root). Called at program start,
+// and again to take up a changed profile or Windows directory.
 void InitDrives();
 
 // The configured drive letters, in order ('C', 'P', ...).

@@ -1,8 +1,5 @@
 #include "winapi/kernel/profile.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "winapi/kernel/host_files.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/text.h"
+#include "winapi/kernel/windows_directory.h"
 
 namespace {
 
@@ -44,11 +42,7 @@ ProfileFile LocateProfile(LPCSTR fileName) {
   } else if (!IsWindowsName(name) || name == "." || name == "..") {
     file.error = EINVAL;
   } else {
-    // The Windows directory's names match without regard to case like any
-    // other folder's, so a hand-made "win.ini" is the system profile too.
-    std::string dir = GetWindowsDirectoryPath();
-    HostNameMatch match = FindHostName(dir, name);
-    file.hostPath = pixdeck::host::JoinPath(dir, match.name.empty() ? name : std::string_view(match.name));
+    file.hostPath = WindowsDirectoryFile(name);
     file.inWindowsDirectory = true;
   }
   return file;
@@ -71,26 +65,6 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 }  // namespace
 
-std::string GetWindowsDirectoryPath() {
-  // Read every time: a test points XDG_CONFIG_HOME elsewhere between calls.
-  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask.
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw != nullptr ? pw->pw_dir : "";
-    }
-    base = std::string(home) + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (base == "/") base.clear();
-  return base + "/pixdeck";
-}
-
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   std::string host = GetWindowsDirectoryPath();
   std::string path = HostToDrivePath(host);
@@ -100,8 +74,6 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   std::memcpy(buffer, path.c_str(), needed);
   return needed - 1;
 }
-
-std::string GetSystemProfilePath() { return LocateProfile(kSystemProfile).hostPath; }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
