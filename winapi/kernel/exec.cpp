@@ -121,6 +121,16 @@ UINT ResultOfErrno(int error) {
 // of milliseconds. Both processes run on stacks of their own with every
 // signal blocked, make plain system calls only, and hand their failure back
 // through this record.
+//
+// Why not posix_spawn itself: it starts the program as our child, and a
+// child that is never waited for stays a zombie of ours once it ends. Only
+// a middle process that ends at once leaves the program to no one, and
+// posix_spawn cannot make one; a fork() for the middle copies the caller's
+// page tables. Measured with bench/exec_bench (call to the program
+// running): two clones 1.1 ms with 0 MiB and with 256 MiB touched; a fork
+// for the middle and posix_spawn inside it 1.1 ms and 19 ms; a bare
+// posix_spawn, not detached, 0.9 ms. Both detached forms pass the start's
+// tests; the clones keep the cost flat.
 struct Launch {
   const char* program = nullptr;
   char* const* argv = nullptr;
