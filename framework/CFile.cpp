@@ -1,14 +1,15 @@
 #include "framework/CFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "framework/CFileException.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -50,12 +51,12 @@ void FillError(CFileException* error, int osError, const char* fileName) {
 CFile::CFile() : m_hFile(-1) {}
 
 CFile::~CFile() {
-  if (m_hFile != -1) ::close(m_hFile);
+  if (m_hFile != -1) pixdeck::host::Close(m_hFile);
 }
 
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
   if (m_hFile != -1) {
-    ::close(m_hFile);
+    pixdeck::host::Close(m_hFile);
     m_hFile = -1;
   }
   if (fileName == nullptr || *fileName == '\0') {
@@ -74,7 +75,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
 
 BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* error) {
   if (m_hFile != -1) {
-    ::close(m_hFile);
+    pixdeck::host::Close(m_hFile);
     m_hFile = -1;
   }
   if (hostPath == nullptr || *hostPath == '\0') {
@@ -85,31 +86,21 @@ BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* e
 }
 
 BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFlags, CFileException* error) {
-  // Opened without blocking, so that a named pipe without a writer cannot
-  // hang the program in open(); reads block normally afterwards.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), HostOpenFlags(openFlags) | O_NONBLOCK, 0666);
-  } while (fd == -1 && errno == EINTR);
-  if (fd == -1) {
-    FillError(error, errno, fileName);
-    return FALSE;
-  }
-  // Only regular files are files here. A directory opens for reading on this
-  // system, and a pipe or a device would block the first read or never end
-  // (a FIFO named like a picture, a link to /dev/zero): refuse them here,
-  // where the caller expects an open failure.
-  struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
-    const int osError = !known ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    ::close(fd);
+  // Only regular files are files here, opened without blocking: a named pipe
+  // without a writer would hang the program in the open, a directory opens
+  // for reading on this system, and a pipe or a device would block the
+  // first read or never end (a FIFO named like a picture, a link to
+  // /dev/zero). They are refused here, where the caller expects an open
+  // failure.
+  const pixdeck::host::Opened opened = pixdeck::host::OpenRegularFile(path, HostOpenFlags(openFlags));
+  if (opened.fd == -1) {
+    int osError = opened.error;
+    if (opened.refused == pixdeck::host::Kind::folder) osError = EISDIR;
+    else if (opened.refused != pixdeck::host::Kind::regular) osError = EACCES;
     FillError(error, osError, fileName);
     return FALSE;
   }
-  const int statusFlags = ::fcntl(fd, F_GETFL);
-  if (statusFlags != -1) ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
-  m_hFile = fd;
+  m_hFile = opened.fd;
   m_strFileName = fileName;
   return TRUE;
 }
@@ -118,11 +109,11 @@ void CFile::Close() {
   if (m_hFile == -1) return;
   const int fd = m_hFile;
   m_hFile = -1;
-  if (::close(fd) != 0) ThrowOsError(errno, m_strFileName);
+  if (const int osError = pixdeck::host::Close(fd)) ThrowOsError(osError, m_strFileName);
 }
 
 DWORD CFile::GetPosition() const {
-  const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+  const off_t pos = pixdeck::host::Seek(m_hFile, 0, SEEK_CUR);
   if (pos == -1) ThrowOsError(errno, m_strFileName);
   return static_cast<DWORD>(pos);
 }
@@ -148,7 +139,7 @@ LONG CFile::Seek(LONG offset, UINT from) {
     default:
       AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
   }
-  const off_t pos = ::lseek(m_hFile, target, whence);
+  const off_t pos = pixdeck::host::Seek(m_hFile, target, whence);
   if (pos == -1) {
     const int osError = errno;
     AfxThrowFileException(osError == EINVAL ? CFileException::badSeek : CFileException::OsErrorToException(osError),
@@ -162,28 +153,15 @@ UINT CFile::Read(void* buffer, UINT count) {
   auto* out = static_cast<char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    const ssize_t got = ::read(m_hFile, out + done, count - done);
+    const ssize_t got = pixdeck::host::Read(m_hFile, out + done, count - done);
     if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError(errno, m_strFileName);
-    }
+    if (got < 0) ThrowOsError(errno, m_strFileName);
     done += static_cast<UINT>(got);
   }
   return done;
 }
 
 void CFile::Write(const void* buffer, UINT count) {
-  const auto* in = static_cast<const char*>(buffer);
-  UINT done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(m_hFile, in + done, count - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError(errno, m_strFileName);
-    }
-    // A write that makes no progress would loop for ever; the disk is full.
-    if (put == 0) ThrowOsError(ENOSPC, m_strFileName);
-    done += static_cast<UINT>(put);
-  }
+  const int osError = pixdeck::host::WriteAll(m_hFile, std::string_view(static_cast<const char*>(buffer), count));
+  if (osError != 0) ThrowOsError(osError, m_strFileName);
 }

@@ -3,32 +3,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "winapi/kernel/directory.h"
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/text.h"
 
 namespace {
-
-// The folder a listing reads: the spec's drive and directory part, or the
-// current directory. Its drive path is what becomes current on success.
-struct Target {
-  std::string drivePath;
-  std::string hostPath;
-};
-
-bool Resolve(std::string_view directory, Target& target) {
-  target.drivePath = GetFullDrivePath(directory.empty() ? std::string_view(".") : directory);
-  if (target.drivePath.empty()) return false;
-  HostPathResult host = DriveToHostPath(target.drivePath);
-  if (host.error != 0) return false;
-  struct stat st {};
-  if (::stat(host.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  target.hostPath = std::move(host.hostPath);
-  return true;
-}
 
 std::string CurrentDirectory() {
   std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
@@ -38,26 +20,35 @@ std::string CurrentDirectory() {
 
 // Whether a pattern's folder part is the current directory: none at all, or
 // one whose full drive path is the current one.
-bool NamesCurrentDirectory(std::string_view directory) {
-  if (directory.empty()) return true;
-  const std::string full = GetFullDrivePath(directory);
+bool NamesCurrentDirectory(std::string_view folder) {
+  if (folder.empty()) return true;
+  const std::string full = GetFullDrivePath(folder);
   return !full.empty() && pixdeck::EqualNoCase(full, CurrentDirectory());
 }
 
-bool AtDriveRoot(const std::string& drivePath) { return drivePath.size() == 3; }  // "C:\"
+// The current directory that no longer exists on the host, as a folder
+// with nothing in it: its drive and its place, no host path.
+DriveFolder VanishedCurrentFolder() {
+  const std::string current = CurrentDirectory();
+  DriveFolder folder;
+  if (!pixdeck::HasDrivePart(current)) return folder;
+  folder.letter = current[0];
+  for (std::string_view part : pixdeck::SplitDrivePathComponents(std::string_view(current).substr(2)))
+    folder.folders.emplace_back(part);
+  return folder;
+}
 
-std::vector<std::string> Entries(const Target& target, const DirectoryContents& contents, std::string_view mask,
+std::vector<std::string> Entries(const DriveFolder& target, const DirectoryContents& contents, std::string_view mask,
                                  UINT fileType) {
   std::vector<std::string> items;
   const bool hidden = (fileType & DDL_HIDDEN) != 0;
   if (fileType & DDL_DRIVES) {
     for (char letter : GetDriveLetters()) {
-      const char lower = static_cast<char>(letter - 'A' + 'a');
-      items.push_back(std::string("[-") + lower + "-]");
+      items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
     }
   }
   if (fileType & DDL_DIRECTORY) {
-    if (!AtDriveRoot(target.drivePath)) items.emplace_back("[..]");
+    if (!target.folders.empty()) items.emplace_back("[..]");  // no parent above a drive's root
     for (const DirectoryEntry& e : contents.entries)
       if (e.isDirectory && (hidden || !e.isHidden)) items.push_back("[" + e.name + "]");
   }
@@ -73,24 +64,24 @@ std::vector<std::string> Entries(const Target& target, const DirectoryContents& 
 
 }  // namespace
 
-int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT fileType) {
-  const std::string spec = pathSpec != nullptr ? pathSpec : "";
-  const PathSpec split = SplitPathSpec(spec);
+int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UINT fileType) {
+  const std::string pattern = pathPattern != nullptr ? pathPattern : "";
+  const pixdeck::PathPattern split = pixdeck::SplitPathPattern(pattern);
   const std::string mask = split.mask.empty() ? std::string("*.*") : std::string(split.mask);
 
-  // Everything that can fail is done before anything changes, so a spec that
+  // Everything that can fail is done before anything changes, so a pattern that
   // names no folder (a path typed half-way) leaves list, field and current
   // directory as they were.
-  Target target;
-  bool currentGone = false;
-  if (!Resolve(split.directory, target)) {
-    // The current folder itself may have been removed (or shut off) from
-    // outside. It then lists as an empty folder, so Refresh still brings the
-    // drives back and the BMP list no longer offers files that are gone;
-    // any other folder that cannot be reached still changes nothing.
-    if (!NamesCurrentDirectory(split.directory)) return FALSE;
-    target.drivePath = CurrentDirectory();
-    currentGone = true;
+  DriveFolder target = ResolveDriveFolder(split.folder.empty() ? std::string_view(".") : split.folder);
+  const bool currentGone = target.error != 0 && NamesCurrentDirectory(split.folder);
+  // The current folder itself may have been removed (or shut off) from
+  // outside. It then lists as an empty folder, so Refresh still brings the
+  // drives back and the BMP list no longer offers files that are gone; any
+  // other folder that cannot be reached still changes nothing.
+  if (currentGone) {
+    target = VanishedCurrentFolder();
+  } else if (target.error != 0) {
+    return FALSE;
   }
   // A listing of the drives alone needs nothing of the folder: reading it
   // would cost a pass over a large folder at every Refresh and double-click.
@@ -100,10 +91,10 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT f
   if (contents.error != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!currentGone && !SetCurrentDirectoryA(target.drivePath.c_str())) return FALSE;
+  if (!currentGone && !EnterDriveFolder(target)) return FALSE;
 
-  // The mask is never longer than the spec it ends, so it fits the area.
-  if (pathSpec != nullptr && !split.directory.empty()) std::memmove(pathSpec, split.mask.data(), split.mask.size() + 1);
+  // The mask is never longer than the pattern it ends, so it fits the area.
+  if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
   if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, Entries(target, contents, mask, fileType));
   if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
   return TRUE;

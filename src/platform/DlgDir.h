@@ -1,6 +1,6 @@
 // The directory-list services that fill the browser form's lists and its
 // directory field: a listing changes the current drive and directory to the
-// one its spec names, fills a list box and writes the current directory into
+// one its path pattern names, fills a list box and writes the current directory into
 // a field; a selection fetches an entry in a form that names it again.
 #pragma once
 
@@ -13,17 +13,17 @@ constexpr UINT DDL_HIDDEN = 0x0002;     // hidden files and folders too (names s
 constexpr UINT DDL_DIRECTORY = 0x0010;  // the subdirectories, as [name], and the parent as [..]
 constexpr UINT DDL_DRIVES = 0x4000;     // the drives, as [-x-]
 
-// `pathSpec` is a path spec: an optional drive and directory part and a mask
+// `pathPattern` is a path pattern: an optional drive and directory part and a mask
 // ("C:\home\ann\*.bmp", "[sub]\*." after a selection, "*.bmp"). The drive and
 // directory part becomes the current one and the area is rewritten to hold
 // the mask alone. The list `listId` is then emptied and filled: drives and
 // subdirectories as the flags ask, or else the files that match the mask (a
 // listing of drives or folders holds no plain files). A `pathFieldId` other
 // than 0 gets the current drive and directory, "C:\" at a root, which raises
-// the field's change notification. A spec whose drive or directory part
+// the field's change notification. A pattern whose drive or directory part
 // names nothing that exists, or a folder that cannot be read, changes
 // nothing at all: FALSE.
-int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int pathFieldId, UINT fileType);
+int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UINT fileType);
 
 // Copies the selected entry of list `listId` into `buffer` (at most
 // count - 1 bytes, never half a character): a file as shown, "[name]" as

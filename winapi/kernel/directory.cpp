@@ -1,18 +1,9 @@
 #include "winapi/kernel/directory.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/text.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Glob over folded UTF-8: "?" takes one whole character. Iterative, with one
 // point to come back to after the last "*", so a hostile mask costs at most
@@ -51,47 +42,18 @@ bool Glob(std::string_view name, std::string_view mask) {
 
 DirectoryContents ReadDirectoryEntries(const std::string& hostDir) {
   DirectoryContents result;
-  DIR* dir = ::opendir(hostDir.c_str());
-  if (dir == nullptr) {
-    result.error = errno;
-    return result;
+  pixdeck::host::FolderReader folder(hostDir);
+  std::string_view name;
+  while (folder.Next(name)) {
+    if (!IsWindowsName(name)) continue;
+    result.entries.push_back(DirectoryEntry{std::string(name), folder.IsFolder(), name.front() == '.'});
   }
-  const int fd = ::dirfd(dir);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      result.error = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !IsWindowsName(name)) continue;
-    bool isDirectory = entry->d_type == DT_DIR;
-    // Links and file systems that do not tell the kind: ask for it, through
-    // the link, so a link to a folder is a folder and a dangling one a file.
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      isDirectory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    result.entries.push_back(DirectoryEntry{std::string(name), isDirectory, name.front() == '.'});
-  }
-  ::closedir(dir);
+  result.error = folder.Error();
   return result;
 }
 
 bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name) {
-  struct stat st {};
-  const std::string path = hostDir + (hostDir.ends_with('/') ? "" : "/") + name;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-PathSpec SplitPathSpec(std::string_view spec) {
-  std::size_t cut = 0;
-  if (spec.size() >= 2 && spec[1] == ':') cut = 2;
-  for (std::size_t i = cut; i < spec.size(); ++i)
-    if (IsSeparator(spec[i])) cut = i + 1;
-  return PathSpec{spec.substr(0, cut), spec.substr(cut)};
+  return pixdeck::host::IsReadOnly(pixdeck::host::JoinPath(hostDir, name));
 }
 
 FileMask::FileMask(std::string_view mask) : folded_(pixdeck::FoldCase(mask)) {}

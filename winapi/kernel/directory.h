@@ -1,6 +1,6 @@
 // What the directory listings need of the file namespace, in one place: a
-// folder's entries with their kind, the split of a path spec into its drive
-// and directory part and its mask, and the wildcard match of a mask.
+// folder's entries with their kind and the wildcard match of a mask (the
+// split of a path pattern into folder and mask is the path grammar's).
 #pragma once
 
 #include <string>
@@ -25,12 +25,6 @@ DirectoryContents ReadDirectoryEntries(const std::string& hostDir);
 // True when the file `hostDir`/`name` cannot be written by anybody: the
 // host's nearest thing to the read-only attribute.
 bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name);
-
-struct PathSpec {
-  std::string_view directory;  // "C:", "C:\dir\", "dir\" ...; empty for a mask alone
-  std::string_view mask;       // what follows the last separator, or the drive's colon
-};
-PathSpec SplitPathSpec(std::string_view spec);
 
 // Windows wildcard matching without regard to letter case: "*" matches any
 // run of characters, "?" any one character, and a name without an extension

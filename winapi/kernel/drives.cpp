@@ -1,19 +1,14 @@
 #include "winapi/kernel/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/ini.h"
-#include "winapi/kernel/profile.h"
 #include "winapi/kernel/text.h"
+#include "winapi/kernel/windows_directory.h"
 
 // The drive table and the current directories live for the process and are
 // used from the user-interface thread only, like every service of this system.
@@ -37,45 +32,11 @@ DriveTable& Table() {
   return table;
 }
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 Drive* FindDrive(char letter) {
-  letter = UpperLetter(letter);
+  letter = pixdeck::DriveLetterUpper(letter);
   for (Drive& d : Table().drives)
     if (d.letter == letter) return &d;
   return nullptr;
-}
-
-std::vector<std::string> SplitHost(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view part = path.substr(pos, slash - pos);
-    if (!part.empty() && part != ".") parts.emplace_back(part);
-    pos = slash + 1;
-  }
-  return parts;
-}
-
-std::string JoinHost(const std::string& dir, std::string_view name) {
-  std::string s = dir;
-  if (s.empty() || s.back() != '/') s += '/';
-  s += name;
-  return s;
-}
-
-std::string DrivePathOf(char letter, const std::vector<std::string>& parts) {
-  std::string s(1, letter);
-  s += ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) s += '\\';
-    s += parts[i];
-  }
-  return s;
 }
 
 // A drive root from the profile: an absolute host path. Paths that climb
@@ -84,7 +45,7 @@ std::string DrivePathOf(char letter, const std::vector<std::string>& parts) {
 std::optional<std::string> DriveRootFromProfile(std::string_view value) {
   if (value.empty() || value.front() != '/') return std::nullopt;
   std::string root;
-  for (const std::string& part : SplitHost(value)) {
+  for (const std::string& part : pixdeck::host::SplitPath(value)) {
     if (part == "..") return std::nullopt;
     root += '/';
     root += part;
@@ -102,7 +63,7 @@ struct Located {
 std::optional<Located> LocateHostPath(std::string_view hostPath) {
   if (hostPath.empty() || hostPath.front() != '/') return std::nullopt;
   std::vector<std::string> parts;
-  for (std::string& part : SplitHost(hostPath)) {
+  for (std::string& part : pixdeck::host::SplitPath(hostPath)) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else {
@@ -114,7 +75,7 @@ std::optional<Located> LocateHostPath(std::string_view hostPath) {
   for (const Drive& d : Table().drives) {
     for (const std::string* root : {&d.root, &d.realRoot}) {
       if (root->empty()) continue;
-      std::vector<std::string> rootParts = SplitHost(*root);
+      std::vector<std::string> rootParts = pixdeck::host::SplitPath(*root);
       if (rootParts.size() > parts.size() || !std::equal(rootParts.begin(), rootParts.end(), parts.begin())) continue;
       if (best == nullptr || rootParts.size() > bestLength) {
         best = &d;
@@ -149,8 +110,8 @@ Lexical ResolveLexically(std::string_view path) {
     return result;
   }
   char letter = Table().currentDrive;
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!IsLetter(path[0])) {
+  if (pixdeck::HasDrivePart(path)) {
+    if (!pixdeck::IsDriveLetter(path[0])) {
       result.error = EINVAL;
       return result;
     }
@@ -162,14 +123,9 @@ Lexical ResolveLexically(std::string_view path) {
     result.error = ENOENT;
     return result;
   }
-  if (path.empty() || !IsSeparator(path.front())) result.parts = result.drive->current;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    std::string_view part = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
+  if (path.empty() || !pixdeck::IsPathSeparator(path.front())) result.parts = result.drive->current;
+  for (std::string_view part : pixdeck::SplitDrivePathComponents(path)) {
+    if (part == ".") continue;
     if (part == "..") {
       if (!result.parts.empty()) result.parts.pop_back();
       continue;
@@ -194,15 +150,13 @@ int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string
     if (match.error != 0) return match.error;
     if (match.name.empty()) {
       if (!last) return ENOENT;
-      hostPath = JoinHost(hostPath, parts[i]);  // a new file keeps the name it was given
+      hostPath = pixdeck::host::JoinPath(hostPath, parts[i]);  // a new file keeps the name it was given
       return 0;
     }
     parts[i] = match.name;
-    hostPath = JoinHost(hostPath, match.name);
+    hostPath = pixdeck::host::JoinPath(hostPath, match.name);
     if (!last) {
-      struct stat st {};
-      if (::stat(hostPath.c_str(), &st) != 0) return errno;
-      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      if (int error = pixdeck::host::CheckFolder(hostPath)) return error;
     }
   }
   return 0;
@@ -223,10 +177,10 @@ void InitDrives() {
   // A folder that does not exist still makes a drive: its listing fails.
   bool rootFromProfile = false;
   for (const auto& [key, value] : pixdeck::ini::SectionEntries(text.text, "Drives")) {
-    if (key.size() != 1 || !IsLetter(key[0])) continue;
+    if (key.size() != 1 || !pixdeck::IsDriveLetter(key[0])) continue;
     std::optional<std::string> root = DriveRootFromProfile(value);
     if (!root) continue;
-    char letter = UpperLetter(key[0]);
+    char letter = pixdeck::DriveLetterUpper(key[0]);
     if (letter == 'C') {
       if (!rootFromProfile) table.drives.front().root = *root;
       rootFromProfile = true;
@@ -237,9 +191,8 @@ void InitDrives() {
   std::sort(table.drives.begin(), table.drives.end(),
             [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
   for (Drive& d : table.drives) {
-    d.realRoot.clear();
-    char resolved[PATH_MAX];
-    if (::realpath(d.root.c_str(), resolved) != nullptr && d.root != resolved) d.realRoot = resolved;
+    d.realRoot = pixdeck::host::ResolvedPath(d.root);
+    if (d.realRoot == d.root) d.realRoot.clear();
   }
 
   // A working directory that no drive covers has no drive path to show, so
@@ -248,8 +201,8 @@ void InitDrives() {
   // until the first change of directory moves it along; names given to the
   // services resolve against C:'s root meanwhile.
   table.currentDrive = 'C';
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return;
+  const std::string cwd = pixdeck::host::WorkingFolder();
+  if (cwd.empty()) return;
   if (std::optional<Located> located = LocateHostPath(cwd)) {
     table.currentDrive = located->letter;
     FindDrive(located->letter)->current = std::move(located->parts);
@@ -267,29 +220,6 @@ std::string GetDriveRoot(char letter) {
   EnsureDrives();
   const Drive* d = FindDrive(letter);
   return d == nullptr ? std::string() : d->root;
-}
-
-HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
-  HostNameMatch result;
-  std::string exact = JoinHost(hostDir, name);
-  struct stat st {};
-  if (::lstat(exact.c_str(), &st) == 0) {
-    result.name = name;
-    return result;
-  }
-  DIR* dir = ::opendir(hostDir.c_str());
-  if (dir == nullptr) {
-    result.error = errno;
-    return result;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (!pixdeck::EqualNoCase(candidate, name)) continue;
-    if (result.name.empty() || candidate < std::string_view(result.name)) result.name = candidate;
-  }
-  ::closedir(dir);
-  return result;
 }
 
 HostPathResult DriveToHostPath(std::string_view drivePath) {
@@ -312,59 +242,56 @@ HostPathResult DriveToHostPath(std::string_view drivePath) {
 std::string HostToDrivePath(std::string_view hostPath) {
   EnsureDrives();
   std::optional<Located> located = LocateHostPath(hostPath);
-  return located ? DrivePathOf(located->letter, located->parts) : std::string();
+  return located ? pixdeck::JoinDrivePath(located->letter, located->parts) : std::string();
 }
 
 std::string GetFullDrivePath(std::string_view drivePath) {
   EnsureDrives();
   Lexical lexical = ResolveLexically(drivePath);
   if (lexical.error != 0) return std::string();
-  return DrivePathOf(lexical.drive->letter, lexical.parts);
+  return pixdeck::JoinDrivePath(lexical.drive->letter, lexical.parts);
 }
 
-bool IsWindowsName(std::string_view name) {
-  if (name.empty()) return false;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
-      ++i;
-      continue;
-    }
-    // A stray continuation byte, an overlong form, a surrogate or a code
-    // beyond U+10FFFF is no character.
-    char32_t code = 0;
-    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-BOOL SetCurrentDirectoryA(LPCSTR path) {
+DriveFolder ResolveDriveFolder(std::string_view drivePath) {
   EnsureDrives();
-  if (path == nullptr) return FALSE;
-  Lexical lexical = ResolveLexically(path);
+  DriveFolder folder;
+  Lexical lexical = ResolveLexically(drivePath);
   if (lexical.error != 0) {
-    errno = lexical.error;
-    return FALSE;
+    folder.error = lexical.error;
+    return folder;
   }
   std::string hostPath;
-  if (int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath)) {
+  int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath);
+  if (error == 0) error = pixdeck::host::CheckFolder(hostPath);
+  if (error != 0) {
+    folder.error = error;
+    return folder;
+  }
+  folder.letter = lexical.drive->letter;
+  folder.folders = std::move(lexical.parts);
+  folder.hostPath = std::move(hostPath);
+  return folder;
+}
+
+BOOL EnterDriveFolder(const DriveFolder& folder) {
+  EnsureDrives();
+  Drive* drive = folder.error == 0 ? FindDrive(folder.letter) : nullptr;
+  if (drive == nullptr) {
+    errno = folder.error != 0 ? folder.error : ENOENT;
+    return FALSE;
+  }
+  if (int error = pixdeck::host::ChangeWorkingFolder(folder.hostPath)) {
     errno = error;
     return FALSE;
   }
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return FALSE;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return FALSE;
-  }
-  if (::chdir(hostPath.c_str()) != 0) return FALSE;
-  lexical.drive->current = std::move(lexical.parts);
-  Table().currentDrive = lexical.drive->letter;
+  drive->current = folder.folders;
+  Table().currentDrive = drive->letter;
   return TRUE;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  if (path == nullptr) return FALSE;
+  return EnterDriveFolder(ResolveDriveFolder(path));
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
@@ -379,5 +306,5 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 std::string GetDriveCurrentDirectory(char letter) {
   EnsureDrives();
   const Drive* d = FindDrive(letter);
-  return d == nullptr ? std::string() : DrivePathOf(d->letter, d->current);
+  return d == nullptr ? std::string() : pixdeck::JoinDrivePath(d->letter, d->current);
 }

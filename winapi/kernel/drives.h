@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/kernel/host_files.h"
 #include "winapi/types.h"
 
 // Reads the drive map from the system profile and takes the current drive
 // and directory from the process's working directory mapped back (every
-// other drive's current directory is its root). Called at program start;
-// tests call it again after changing the profile or XDG_CONFIG_HOME.
+// other drive's current directory is its root). Called at program start,
+// and again to take up a changed profile or Windows directory.
 void InitDrives();
 
 // The configured drive letters, in order ('C', 'P', ...).
@@ -41,18 +42,18 @@ std::string HostToDrivePath(std::string_view hostPath);
 // a name that cannot be a Windows name.
 std::string GetFullDrivePath(std::string_view drivePath);
 
-// True for host names that can be Windows names: valid UTF-8 (no overlong
-// forms, no surrogates), none of \ / : * ? " < > | and no control characters.
-bool IsWindowsName(std::string_view hostName);
-
-// The entry of the host folder `hostDir` that the Windows name `name` refers
-// to: `name` itself when it exists, else the first entry in byte order that
-// equals it without regard to case.
-struct HostNameMatch {
-  std::string name;  // empty when nothing matches
-  int error = 0;     // errno when the folder cannot be searched
+// A folder of the namespace resolved and checked once, so that a listing
+// reads it and makes it current without looking it up again.
+struct DriveFolder {
+  char letter = 0;
+  std::vector<std::string> folders;  // below the drive's root, in the host's spelling
+  std::string hostPath;              // empty on failure
+  int error = 0;                     // 0, or why the path names no folder (ENOTDIR for a file)
 };
-HostNameMatch FindHostName(const std::string& hostDir, std::string_view name);
+DriveFolder ResolveDriveFolder(std::string_view drivePath);
+// Makes a resolved folder the current directory of its drive and the
+// current drive; FALSE, with errno set, when the host refuses the change.
+BOOL EnterDriveFolder(const DriveFolder& folder);
 
 // Current drive and directory. Setting them moves the process's real working
 // directory along, so a bare name opens where the user expects.

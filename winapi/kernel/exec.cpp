@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 
 extern char** environ;
 
@@ -34,19 +35,17 @@ enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 Probe ProbeHostPath(const std::string& host) {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) {
-    if (errno != ENOENT) return Probe::pathNotFound;
+  namespace host_files = pixdeck::host;
+  const host_files::Status status = host_files::StatusOf(host);
+  if (status.error != 0) {
+    if (status.error != ENOENT) return Probe::pathNotFound;
     // A missing file in an existing folder is a missing file; a missing
     // folder on the way is a missing path.
-    std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
-    struct stat dirSt {};
-    return ::stat(dir.c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode) ? Probe::fileNotFound : Probe::pathNotFound;
+    return host_files::CheckFolder(host_files::FolderOf(host)) == 0 ? Probe::fileNotFound : Probe::pathNotFound;
   }
-  if (S_ISDIR(st.st_mode)) return Probe::fileNotFound;
-  if (!S_ISREG(st.st_mode)) return Probe::notRunnable;  // a device or a pipe is no program
-  return ::access(host.c_str(), X_OK) == 0 ? Probe::program : Probe::notRunnable;
+  if (status.kind == host_files::Kind::folder) return Probe::fileNotFound;
+  if (status.kind != host_files::Kind::regular) return Probe::notRunnable;  // a device or a pipe is no program
+  return host_files::CanExecute(host) ? Probe::program : Probe::notRunnable;
 }
 
 struct Found {
@@ -68,7 +67,7 @@ Found SearchPath(std::string_view name) {
     std::string dir = path.substr(pos, end - pos);
     pos = end + 1;
     if (dir.empty() || dir.front() != '/') continue;
-    std::string host = dir + (dir.back() == '/' ? "" : "/") + std::string(name);
+    std::string host = pixdeck::host::JoinPath(dir, name);
     Probe probe = ProbeHostPath(host);
     if (probe == Probe::program) return Found{probe, host};
     if (probe == Probe::notRunnable && best.probe != Probe::notRunnable) best = Found{probe, host};
@@ -78,7 +77,7 @@ Found SearchPath(std::string_view name) {
 
 Found FindProgram(std::string_view name) {
   if (name.empty()) return {};
-  if (name.find_first_of("/\\:") == std::string_view::npos) return SearchPath(name);
+  if (!pixdeck::HasFolderPart(name)) return SearchPath(name);
   if (name.front() == '/') {
     std::string host(name);
     return Found{ProbeHostPath(host), host};
@@ -92,10 +91,7 @@ Found FindProgram(std::string_view name) {
 // A drive path ("C:\pics\a.bmp", "\a.bmp", "pics\a.bmp") reaches the program
 // as the host path it names; any other text goes as it stands.
 std::string TranslateArgument(std::string_view arg) {
-  bool drivePath = arg.find('\\') != std::string_view::npos ||
-                   (arg.size() >= 2 && arg[1] == ':' &&
-                    ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z')));
-  if (!drivePath) return std::string(arg);
+  if (!pixdeck::LooksLikeDrivePath(arg)) return std::string(arg);
   HostPathResult mapped = DriveToHostPath(arg);
   return mapped.error == 0 ? mapped.hostPath : std::string(arg);
 }
@@ -125,6 +121,16 @@ UINT ResultOfErrno(int error) {
 // of milliseconds. Both processes run on stacks of their own with every
 // signal blocked, make plain system calls only, and hand their failure back
 // through this record.
+//
+// Why not posix_spawn itself: it starts the program as our child, and a
+// child that is never waited for stays a zombie of ours once it ends. Only
+// a middle process that ends at once leaves the program to no one, and
+// posix_spawn cannot make one; a fork() for the middle copies the caller's
+// page tables. Measured with bench/exec_bench (call to the program
+// running): two clones 1.1 ms with 0 MiB and with 256 MiB touched; a fork
+// for the middle and posix_spawn inside it 1.1 ms and 19 ms; a bare
+// posix_spawn, not detached, 0.9 ms. Both detached forms pass the start's
+// tests; the clones keep the cost flat.
 struct Launch {
   const char* program = nullptr;
   char* const* argv = nullptr;

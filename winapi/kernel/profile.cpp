@@ -1,9 +1,5 @@
 #include "winapi/kernel/profile.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,9 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/text.h"
+#include "winapi/kernel/windows_directory.h"
 
 namespace {
 
@@ -36,18 +35,14 @@ ProfileFile LocateProfile(LPCSTR fileName) {
   std::string_view name = fileName == nullptr ? kSystemProfile : fileName;
   if (name.empty()) {
     file.error = ENOENT;
-  } else if (name.find_first_of("\\/:") != std::string_view::npos) {
+  } else if (pixdeck::HasFolderPart(name)) {
     HostPathResult mapped = DriveToHostPath(name);
     file.hostPath = std::move(mapped.hostPath);
     file.error = mapped.error;
   } else if (!IsWindowsName(name) || name == "." || name == "..") {
     file.error = EINVAL;
   } else {
-    // The Windows directory's names match without regard to case like any
-    // other folder's, so a hand-made "win.ini" is the system profile too.
-    std::string dir = GetWindowsDirectoryPath();
-    HostNameMatch match = FindHostName(dir, name);
-    file.hostPath = dir + "/" + (match.name.empty() ? std::string(name) : match.name);
+    file.hostPath = WindowsDirectoryFile(name);
     file.inWindowsDirectory = true;
   }
   return file;
@@ -66,41 +61,9 @@ DWORD CopyCut(std::string_view text, LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(pixdeck::CopyToArea(text, buffer, size));
 }
 
-int MakeDirectories(const std::string& path) {
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    std::string prefix = path.substr(0, pos);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
-
-std::string GetWindowsDirectoryPath() {
-  // Read every time: a test points XDG_CONFIG_HOME elsewhere between calls.
-  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules ask.
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw != nullptr ? pw->pw_dir : "";
-    }
-    base = std::string(home) + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (base == "/") base.clear();
-  return base + "/pixdeck";
-}
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   std::string host = GetWindowsDirectoryPath();
@@ -111,8 +74,6 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
   std::memcpy(buffer, path.c_str(), needed);
   return needed - 1;
 }
-
-std::string GetSystemProfilePath() { return LocateProfile(kSystemProfile).hostPath; }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
@@ -168,7 +129,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     return FALSE;
   }
   if (file.inWindowsDirectory) {
-    if (int error = MakeDirectories(GetWindowsDirectoryPath())) {
+    if (int error = pixdeck::host::MakeFolders(GetWindowsDirectoryPath())) {
       errno = error;
       return FALSE;
     }

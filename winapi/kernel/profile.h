@@ -6,16 +6,13 @@
 
 #include <string>
 
+#include "winapi/kernel/windows_directory.h"
 #include "winapi/types.h"
 
-// The Windows directory: $XDG_CONFIG_HOME/pixdeck (default ~/.config/pixdeck),
-// where the system profile WIN.INI and programs' settings files live.
-std::string GetWindowsDirectoryPath();
-// Copies the Windows directory as a drive path (the host path when no drive
-// covers it); returns its length, or the size needed when `size` is too small.
+// Copies the Windows directory (windows_directory.h) as a drive path (the
+// host path when no drive covers it); returns its length, or the size
+// needed when `size` is too small.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
-// The host path of the system profile, WIN.INI in the Windows directory.
-std::string GetSystemProfilePath();
 
 // A bare file name is taken in the Windows directory; a name with a directory
 // is a drive path (one starting with "\" or "/" is rooted on the current

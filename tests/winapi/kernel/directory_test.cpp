@@ -1,5 +1,5 @@
-// Reading a folder, splitting a path spec and matching masks: what the
-// directory listings are built on.
+// Reading a folder and matching masks: what the directory listings are
+// built on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,33 +44,6 @@ TEST(Masks, MatchLikeWindowsWildcards) {
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
   };
   for (const MaskCase& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
-}
-
-struct SplitCase {
-  const char* spec;
-  const char* directory;
-  const char* mask;
-};
-
-TEST(PathSpecs, SplitAfterTheLastSeparatorOrTheDrive) {
-  const SplitCase cases[] = {
-      {"*.bmp", "", "*.bmp"},
-      {"C:\\*.bmp", "C:\\", "*.bmp"},
-      {"C:*.bmp", "C:", "*.bmp"},
-      {"C:\\home\\ann\\*.bmp", "C:\\home\\ann\\", "*.bmp"},
-      {"C:\\home\\\\*.bmp", "C:\\home\\\\", "*.bmp"},
-      {"pics/*.bmp", "pics/", "*.bmp"},
-      {"\\*.bmp", "\\", "*.bmp"},
-      {"[dir]\\*.", "[dir]\\", "*."},
-      {"abc*.bmp", "", "abc*.bmp"},
-      {"C:", "C:", ""},
-      {"", "", ""},
-  };
-  for (const SplitCase& c : cases) {
-    PathSpec split = SplitPathSpec(c.spec);
-    EXPECT_EQ(split.directory, c.directory) << c.spec;
-    EXPECT_EQ(split.mask, c.mask) << c.spec;
-  }
 }
 
 TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {

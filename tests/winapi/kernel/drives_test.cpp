@@ -313,3 +313,46 @@ TEST(WindowsNames, AreValidUtf8WithoutReservedCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FolderCase {
+  const char* path;
+  int error;
+  const char* hostBelowTree;  // the host folder it names, on success
+};
+
+// The one lookup a listing makes: resolved in the host's spelling, checked to
+// be a folder, and entered as it stands.
+TEST_F(DrivesTest, AFolderIsResolvedOnceAndEnteredAsResolved) {
+  const FolderCase cases[] = {
+      {"p:\\HOLIDAY\\deep", 0, "pics/Holiday/Deep"},
+      {"P:\\notes.txt", ENOTDIR, nullptr},
+      {"P:\\nowhere", ENOENT, nullptr},
+      {"Q:\\", ENOENT, nullptr},  // no such drive
+      {"P:\\a*b", EINVAL, nullptr},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const DriveFolder folder = ResolveDriveFolder(c.path);
+    EXPECT_EQ(folder.error, c.error);
+    if (c.error != 0) {
+      EXPECT_FALSE(EnterDriveFolder(folder));
+      continue;
+    }
+    EXPECT_EQ(folder.hostPath, tree.Path(c.hostBelowTree));
+    ASSERT_TRUE(EnterDriveFolder(folder));
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday\\Deep");
+    EXPECT_EQ(WorkingDirectory(), tree.Path(c.hostBelowTree));
+  }
+  // A folder gone between the lookup and the change is refused; the current
+  // directory stays where it was.
+  tree.MakeDir("pics/gone");
+  const DriveFolder gone = ResolveDriveFolder("P:\\gone");
+  ASSERT_EQ(gone.error, 0);
+  std::filesystem::remove(tree.Path("pics/gone"));
+  EXPECT_FALSE(EnterDriveFolder(gone));
+  EXPECT_EQ(CurrentDirectory(), "P:\\Holiday\\Deep");
+}
+
+}  // namespace
