@@ -192,10 +192,11 @@ void CPixDeckView::OnEditImage() {
     AfxMessageBox(kInvalidViewer);
     return;
   }
-  CString strCommand = szCommand;
-  strCommand += " ";
-  strCommand += strFilePath;
-  if (WinExec(strCommand, SW_SHOW) <= 31) AfxMessageBox(kInvalidViewer);
+  // The command line is the location, one blank and the path; the two go
+  // to the program start apart, so that nothing in the path (a blank, a
+  // folder named like the editor) can change which program runs or what
+  // it is given.
+  if (WinExecOnFile(szCommand, strFilePath, SW_SHOW) <= 31) AfxMessageBox(kInvalidViewer);
 }
 
 void CPixDeckView::CalcImageViewRect() {

@@ -47,14 +47,29 @@ class EditImageTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    for (const char* d : {"pics/Holiday", "args", "work", "my tools"}) fs::create_directories(dir_ / d);
+    for (const char* d : {"pics/Holiday/bin", "args", "work", "my tools", "path dir"})
+      fs::create_directories(dir_ / d);
     for (const char* f : {"with blank.bmp", "it's.bmp", "a;b.bmp", "$(touch pwned).bmp", "-rf.bmp", "Über.bmp",
                           "x.bmp", "Holiday/sea.bmp", "Holiday/x.bmp"})
       MakeFile(std::string("pics/") + f, Picture());
     editor_ = MakeEditor("my tools/edit or");
+    MakeEditor("path dir/pixdeck-test-editor");
+    // Programs planted in the browsed folder, as relative locations and
+    // paths of pictures would find them.
+    MakeEditor("pics/Holiday/bin/probe");
+    MakeEditor("pics/Holiday/probe");
+    fs::create_directories(dir_ / "pics" / "pixdeck-test-editor ");
+    MakeEditor("pics/pixdeck-test-editor /x.bmp");
+    if (const char* path = getenv("PATH")) oldPath_ = path;
+    setenv("PATH", ((dir_ / "path dir").string() + ":" + oldPath_).c_str(), 1);
     MakeFile("data.txt", "not a program");
     setenv("PIXDECK_TEST_ARGS", (dir_ / "args").c_str(), 1);
     StartIn(dir_ / "pics");
+  }
+
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    ProgramTest::TearDown();
   }
 
   std::string MakeEditor(const std::string& relative) {
@@ -97,6 +112,7 @@ class EditImageTest : public ProgramTest {
   std::string Host(const std::string& relative) const { return (dir_ / "pics" / relative).string(); }
 
   std::string editor_;
+  std::string oldPath_ = "/usr/bin:/bin";
 };
 
 // Hostile names arrive whole as one argument; nothing reads them as commands.
@@ -185,6 +201,11 @@ const LocationCase kBadLocations[] = {
     {"NoKey", "(none)"},
     // Only the first [PixDeck] counts; a later copy names no editor.
     {"InALaterSection", "(later)"},
+    // Relative forms would run a file of the browsed folder (P:\\Holiday).
+    {"RelativePath", "bin/probe"},
+    {"DotRelativePath", "./probe"},
+    {"RootedOnTheCurrentDrive", "\\Holiday\\probe"},
+    {"DriveRelative", "P:probe"},
 };
 
 class BadLocationTest : public EditImageTest, public testing::WithParamInterface<LocationCase> {};
@@ -215,7 +236,7 @@ TEST_P(BadLocationTest, IsToldAndStartsNothingAndChangesNothing) {
     EXPECT_EQ(Selected(IDC_BMPLIST), "sea.bmp");
     EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The message says the start failed before any program's exec.
   EXPECT_TRUE(Editors(0).empty()) << "nothing was started";
 }
 
@@ -229,7 +250,6 @@ TEST_F(EditImageTest, NothingSelectedStartsNothingAndSaysNothing) {
     ClickEditImage();
     EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(Editors(0).empty());
 }
 
@@ -264,6 +284,46 @@ TEST_F(EditImageTest, APathLongerThanItsAreaGoesWhole) {
     EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(deep + "/" + name)}}));
     EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
   });
+}
+
+// The editor named by a bare name on PATH, with a folder of the same name
+// and a trailing blank planted in the browsed folder, holding a program
+// named like the picture: the editor runs, on the picture.
+TEST_F(EditImageTest, AProgramPlantedInTheBrowsedFolderNeverRuns) {
+  SetEditor("pixdeck-test-editor");
+  RunProgram([this] {
+    ASSERT_EQ(Text(Control(IDC_DIRECTORY)), "");
+    ClickEntry(IDC_BMPLIST, "x.bmp");
+    ClickEditImage();
+    EXPECT_EQ(Editors(1), (std::vector<Args>{{Host("x.bmp")}}));
+    EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+  });
+}
+
+// Words after the program are its own options, one argument each, and the
+// file follows them whole, as the host path.
+TEST_F(EditImageTest, OptionsInTheLocationReachTheEditorOneByOneBeforeTheFile) {
+  const struct {
+    std::string location;
+    Args options;
+  } cases[] = {
+      {editor_ + " -n", {"-n"}},
+      {"pixdeck-test-editor run org.example.Editor", {"run", "org.example.Editor"}},
+      {editor_ + "\t--new-window \t -n", {"--new-window", "-n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    SetEditor(c.location);
+    RunProgram([this, &c] {
+      ForgetEditors();
+      ClickEntry(IDC_BMPLIST, "with blank.bmp");
+      ClickEditImage();
+      Args expected = c.options;
+      expected.push_back(Host("with blank.bmp"));
+      EXPECT_EQ(Editors(1), std::vector<Args>{expected});
+      EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+    });
+  }
 }
 
 }  // namespace

@@ -7,17 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "winapi/kernel/drive_path.h"
-#include "winapi/kernel/drives.h"
-#include "winapi/kernel/host_files.h"
+#include "winapi/kernel/command_line.h"
 
 extern char** environ;
 
@@ -26,75 +22,6 @@ namespace {
 // Nothing identifies the started program to the caller; any value above 31
 // says that it started.
 constexpr UINT kStarted = 33;
-
-// What a candidate name turned out to be, from the least to the most
-// telling failure: a file that cannot run says more than a missing one, and
-// a missing file in an existing folder more than a missing folder.
-enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-Probe ProbeHostPath(const std::string& host) {
-  namespace host_files = pixdeck::host;
-  const host_files::Status status = host_files::StatusOf(host);
-  if (status.error != 0) {
-    if (status.error != ENOENT) return Probe::pathNotFound;
-    // A missing file in an existing folder is a missing file; a missing
-    // folder on the way is a missing path.
-    return host_files::CheckFolder(host_files::FolderOf(host)) == 0 ? Probe::fileNotFound : Probe::pathNotFound;
-  }
-  if (status.kind == host_files::Kind::folder) return Probe::fileNotFound;
-  if (status.kind != host_files::Kind::regular) return Probe::notRunnable;  // a device or a pipe is no program
-  return host_files::CanExecute(host) ? Probe::program : Probe::notRunnable;
-}
-
-struct Found {
-  Probe probe = Probe::fileNotFound;
-  std::string hostPath;
-};
-
-// A bare name is looked up in PATH's absolute folders only: an empty or
-// relative entry would run whatever file of that name lies in the folder
-// being browsed.
-Found SearchPath(std::string_view name) {
-  const char* env = std::getenv("PATH");
-  std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
-  Found best;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = path.find(':', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string host = pixdeck::host::JoinPath(dir, name);
-    Probe probe = ProbeHostPath(host);
-    if (probe == Probe::program) return Found{probe, host};
-    if (probe == Probe::notRunnable && best.probe != Probe::notRunnable) best = Found{probe, host};
-  }
-  return best;
-}
-
-Found FindProgram(std::string_view name) {
-  if (name.empty()) return {};
-  if (!pixdeck::HasFolderPart(name)) return SearchPath(name);
-  if (name.front() == '/') {
-    std::string host(name);
-    return Found{ProbeHostPath(host), host};
-  }
-  HostPathResult mapped = DriveToHostPath(name);
-  if (mapped.error == EINVAL) return Found{Probe::fileNotFound, {}};  // no file can have that name
-  if (mapped.error != 0) return Found{Probe::pathNotFound, {}};
-  return Found{ProbeHostPath(mapped.hostPath), mapped.hostPath};
-}
-
-// A drive path ("C:\pics\a.bmp", "\a.bmp", "pics\a.bmp") reaches the program
-// as the host path it names; any other text goes as it stands.
-std::string TranslateArgument(std::string_view arg) {
-  if (!pixdeck::LooksLikeDrivePath(arg)) return std::string(arg);
-  HostPathResult mapped = DriveToHostPath(arg);
-  return mapped.error == 0 ? mapped.hostPath : std::string(arg);
-}
 
 UINT ResultOfErrno(int error) {
   switch (error) {
@@ -170,11 +97,11 @@ int RunMiddle(void* arg) {
 // Starts the program through a middle process that ends at once, so the
 // program is no child of ours and never lingers as a zombie. Returns once
 // the program's exec succeeded or failed.
-UINT StartDetached(const std::string& program, const std::optional<std::string>& argument) {
+UINT StartDetached(const std::string& program, const std::vector<std::string>& args) {
   std::string arg0 = program;
-  std::string arg1 = argument.value_or(std::string());
+  std::vector<std::string> rest = args;
   std::vector<char*> argv{arg0.data()};
-  if (argument) argv.push_back(arg1.data());
+  for (std::string& arg : rest) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   constexpr std::size_t kStack = 128 * 1024;
@@ -203,37 +130,18 @@ UINT StartDetached(const std::string& program, const std::optional<std::string>&
   return launch.error == 0 ? kStarted : ResultOfErrno(launch.error);
 }
 
+UINT Start(const pixdeck::exec::ProgramLine& line) {
+  return line.program.empty() ? line.failure : StartDetached(line.program, line.args);
+}
+
 }  // namespace
 
 UINT WinExec(LPCSTR cmdLine, UINT showCmd) {
-  std::string_view line = cmdLine != nullptr ? cmdLine : "";
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  return Start(pixdeck::exec::ReadProgramLine(cmdLine != nullptr ? cmdLine : "", std::nullopt));
+}
 
-  // Where a word may end: every blank, and the end of the line.
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (line[i] == ' ') ends.push_back(i);
-  ends.push_back(line.size());
-
-  Probe failure = Probe::pathNotFound;
-  for (std::size_t k = ends.size(); k-- > 0;) {
-    std::size_t end = ends[k];
-    Found found = FindProgram(line.substr(0, end));
-    if (found.probe == Probe::program) {
-      std::optional<std::string> argument;
-      if (end + 1 < line.size()) argument = TranslateArgument(line.substr(end + 1));
-      return StartDetached(found.hostPath, argument);
-    }
-    failure = std::max(failure, found.probe);
-  }
-  // The most telling failure over every reading of the line: the path is
-  // missing only when no reading reaches an existing folder.
-  switch (failure) {
-    case Probe::notRunnable:
-      return WINEXEC_BAD_FORMAT;
-    case Probe::pathNotFound:
-      return WINEXEC_PATH_NOT_FOUND;
-    default:
-      return WINEXEC_FILE_NOT_FOUND;
-  }
+UINT WinExecOnFile(LPCSTR location, LPCSTR filePath, UINT showCmd) {
+  std::optional<std::string_view> file;
+  if (filePath != nullptr) file = filePath;
+  return Start(pixdeck::exec::ReadProgramLine(location != nullptr ? location : "", file));
 }

@@ -1,9 +1,10 @@
 // Program start. No shell ever reads the command line: the program is the
-// longest prefix of its blank-separated words that names an executable
-// regular file (a host path starting with "/", a drive path, or a bare name
-// found on PATH), and the rest of the line after the blank that ends it goes
-// to the program as one argument, as the host path when it is a drive path.
-// The program runs detached: nothing waits for it or watches it.
+// longest run of its leading words, parted by blanks or tabs, that names an
+// executable regular file (a host path starting with "/", a drive path with
+// its letter, or a bare name found on PATH), and each later word is one
+// argument of the program's own. A file to open goes apart from the line,
+// so that it arrives as one argument whatever its name holds. The program
+// runs detached: nothing waits for it or watches it.
 #pragma once
 
 #include "winapi/types.h"
@@ -18,3 +19,8 @@ constexpr UINT WINEXEC_BAD_FORMAT = 11;     // ERROR_BAD_FORMAT: a file that can
 // else one of the values above. The show command is the window manager's to
 // decide on this system and is not passed on.
 UINT WinExec(LPCSTR cmdLine, UINT showCmd);
+// The same for the command line made of `location`, one blank and
+// `filePath`, told apart: the program and its arguments come from the
+// location alone, never from words of the file's path, and the file follows
+// them as one argument, as the host path it names when it is a drive path.
+UINT WinExecOnFile(LPCSTR location, LPCSTR filePath, UINT showCmd);

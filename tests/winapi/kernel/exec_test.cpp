@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,9 +83,14 @@ class ExecTest : public ::testing::Test {
     return found;
   }
 
-  std::vector<std::string> ArgsOfOneStart(const std::string& cmdLine) {
+  // The arguments of the one program that a start began: of the line
+  // alone, or with `file` handed apart.
+  std::vector<std::string> ArgsOfOneStart(const std::string& cmdLine,
+                                          const std::optional<std::string>& file = std::nullopt) {
     for (const auto& entry : fs::directory_iterator(tree.Path("args"))) fs::remove(entry.path());
-    EXPECT_GT(WinExec(cmdLine.c_str(), 5), 31u) << cmdLine;
+    const UINT result = file ? WinExecOnFile(cmdLine.c_str(), file->c_str(), 5) : WinExec(cmdLine.c_str(), 5);
+    EXPECT_GT(result, 31u) << cmdLine;
+    if (result <= 31) return {"(not started)"};
     std::vector<Started> started = WaitForEditors(1);
     EXPECT_EQ(started.size(), 1u) << cmdLine;
     return started.empty() ? std::vector<std::string>{"(not started)"} : started[0].args;
@@ -97,7 +103,7 @@ class ExecTest : public ::testing::Test {
 
 // Hostile file names arrive whole, as one argument, and nothing reads them
 // as commands; drive paths arrive as the host paths they name.
-TEST_F(ExecTest, TheRestOfTheLineArrivesAsOneArgument) {
+TEST_F(ExecTest, TheFileArrivesAsOneArgument) {
   for (const char* name : {"a b.bmp", "x.bmp", "A B.bmp"}) tree.WriteFile("pics/" + std::string(name), "BM");
   tree.WriteFile("pics/sub/in sub.bmp", "BM");
   const std::string pics = tree.Path("pics");
@@ -115,9 +121,9 @@ TEST_F(ExecTest, TheRestOfTheLineArrivesAsOneArgument) {
       {"P:\\x | y > z.bmp", "P:\\x | y > z.bmp"},
       {"P:\\-rf.bmp", pics + "/-rf.bmp"},
       {"P:\\\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5.bmp", pics + "/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5.bmp"},
-      {"P:\\\\x.bmp", pics + "/x.bmp"},             // a drive root's field and the appended separator
-      {"\\x.bmp", pics + "/x.bmp"},                 // an empty field: rooted on the current drive
-      {"sub\\in sub.bmp", pics + "/sub/in sub.bmp"},  // a field edited to a relative path
+      {"P:\\\\x.bmp", pics + "/x.bmp"},             // a doubled separator
+      {"\\x.bmp", pics + "/x.bmp"},                 // rooted on the current drive
+      {"sub\\in sub.bmp", pics + "/sub/in sub.bmp"},  // relative to the current directory
       {"p:\\a B.BMP", pics + "/A B.bmp"},           // names matched as the drive matches them
       {"C:" + tree.Path("pics/x.bmp"), pics + "/x.bmp"},
       {"/host/path with \"quotes\".bmp", "/host/path with \"quotes\".bmp"},
@@ -126,36 +132,71 @@ TEST_F(ExecTest, TheRestOfTheLineArrivesAsOneArgument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    EXPECT_EQ(ArgsOfOneStart(editor + " " + c.tail), std::vector<std::string>{c.expected});
+    EXPECT_EQ(ArgsOfOneStart(editor, c.tail), std::vector<std::string>{c.expected});
   }
   EXPECT_EQ(ArgsOfOneStart(editor), std::vector<std::string>{}) << "no rest, no argument";
-  EXPECT_EQ(ArgsOfOneStart("  " + editor + " x"), std::vector<std::string>{"x"}) << "leading blanks skipped";
   EXPECT_FALSE(tree.Exists("work/pwned"));
   EXPECT_FALSE(tree.Exists("work/z.bmp"));
 }
 
-// The program is the longest prefix that names one: blanks in its own
-// path, drive paths, names found on PATH.
-TEST_F(ExecTest, TheProgramIsTheLongestPrefixThatNamesOne) {
+// The program is the longest run of leading words that names one (blanks
+// in its own path, drive paths, names found on PATH); each later word is an
+// argument of its own, and the file comes after them, whole.
+TEST_F(ExecTest, TheProgramIsTheLongestRunOfWordsThatNamesOneAndTheRestAreItsArguments) {
   const std::string spaced = MakeEditor("pics/my editors/ed it");
   MakeEditor("pics/my");  // a shorter prefix that is a program too
   MakeEditor("path dir/pixdeck-test-editor");
   ::setenv("PATH", ("/nonexistent:" + tree.Path("path dir") + ":/usr/bin:/bin").c_str(), 1);
+  const std::string x = tree.Path("pics/x.bmp");
+  const std::string ab = tree.Path("pics/a b.bmp");
   const struct {
-    std::string line;
+    std::string location;
+    std::optional<std::string> file;
     std::vector<std::string> expected;
   } cases[] = {
-      {spaced + " P:\\x.bmp", {tree.Path("pics/x.bmp")}},
-      {"P:\\my editors\\ed it P:\\x.bmp", {tree.Path("pics/x.bmp")}},
-      {"p:\\MY EDITORS\\ED IT x y", {"x y"}},
-      {"P:\\my editors\\ed it", {}},
-      {"P:\\my x y", {"x y"}},
-      {"pixdeck-test-editor P:\\a b.bmp", {tree.Path("pics/a b.bmp")}},
+      {spaced, "P:\\x.bmp", {x}},
+      {"P:\\my editors\\ed it", "P:\\x.bmp", {x}},
+      {"p:\\MY EDITORS\\ED IT x y", std::nullopt, {"x", "y"}},
+      {"P:\\my editors\\ed it", std::nullopt, {}},
+      {"P:\\my x y", std::nullopt, {"x", "y"}},
+      {"pixdeck-test-editor", "P:\\a b.bmp", {ab}},
+      // Options of the editor's own, one argument per word, before the file.
+      {editor + " -n", "P:\\x.bmp", {"-n", x}},
+      {spaced + " --new-window", "P:\\a b.bmp", {"--new-window", ab}},
+      {"pixdeck-test-editor run org.gimp.GIMP", "P:\\a b.bmp", {"run", "org.gimp.GIMP", ab}},
+      {editor + " P:\\x.bmp", "P:\\a b.bmp", {"P:\\x.bmp", ab}},  // a word of the location stays as it stands
+      // Blanks and tabs part words alike, before the program and after it.
+      {"\t " + editor + "\t-n \t --x  ", "P:\\x.bmp", {"-n", "--x", x}},
+      {editor + "   -n", std::nullopt, {"-n"}},
+      {editor, "", {""}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(ArgsOfOneStart(c.line), c.expected);
+    SCOPED_TRACE(c.location + " | " + c.file.value_or("(no file)"));
+    EXPECT_EQ(ArgsOfOneStart(c.location, c.file), c.expected);
   }
+}
+
+// What the location names is all that can run: no word of the file's path
+// joins it, and no form names a file of the folder being browsed (the
+// current directory of any drive).
+TEST_F(ExecTest, NothingButTheLocationNamesTheProgram) {
+  MakeEditor("pics/gimp /a.bmp");  // a program planted in the browsed folder
+  MakeEditor("pics/bin/probe");
+  MakeEditor("pics/probe");
+  MakeEditor("path dir/gimp");
+  ::setenv("PATH", (tree.Path("path dir") + ":/usr/bin:/bin").c_str(), 1);
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\"));
+  EXPECT_EQ(ArgsOfOneStart("gimp", "\\a.bmp"), std::vector<std::string>{tree.Path("pics/a.bmp")});
+  EXPECT_EQ(ArgsOfOneStart("gimp", "P:\\a.bmp"), std::vector<std::string>{tree.Path("pics/a.bmp")});
+  for (const char* location : {"bin/probe", "./probe", "bin\\probe", "\\probe", "P:probe", "probe"}) {
+    SCOPED_TRACE(location);
+    EXPECT_LE(WinExecOnFile(location, "P:\\a.bmp", 5), 31u);
+    EXPECT_LE(WinExec(location, 5), 31u);
+  }
+  // Named in full, the same program is the user's own choice.
+  EXPECT_EQ(ArgsOfOneStart("P:\\probe", "P:\\a.bmp"), std::vector<std::string>{tree.Path("pics/a.bmp")});
+  EXPECT_EQ(ArgsOfOneStart(tree.Path("pics/bin/probe"), "P:\\a.bmp"),
+            std::vector<std::string>{tree.Path("pics/a.bmp")});
 }
 
 TEST_F(ExecTest, ALineThatNamesNoProgramStartsNothingAndSaysWhy) {
@@ -181,12 +222,23 @@ TEST_F(ExecTest, ALineThatNamesNoProgramStartsNothingAndSaysWhy) {
       {"/dev/null x", WINEXEC_BAD_FORMAT},
       {"editor x.bmp", WINEXEC_FILE_NOT_FOUND},  // PATH's relative folders are not searched
       {"P:\\bad*name x", WINEXEC_FILE_NOT_FOUND},
+      // Forms that would name a file of whatever folder is current.
+      {"./editor x.bmp", WINEXEC_PATH_NOT_FOUND},
+      {"../work/editor", WINEXEC_PATH_NOT_FOUND},
+      {"C:editor", WINEXEC_PATH_NOT_FOUND},
       {"", WINEXEC_FILE_NOT_FOUND},
       {"   ", WINEXEC_FILE_NOT_FOUND},
+      {" \t\t", WINEXEC_FILE_NOT_FOUND},
   };
-  for (const auto& c : cases) EXPECT_EQ(WinExec(c.line.c_str(), 5), c.expected) << c.line;
+  ASSERT_TRUE(SetCurrentDirectoryA(("C:" + tree.Path("work")).c_str()));
+  for (const auto& c : cases) {
+    EXPECT_EQ(WinExec(c.line.c_str(), 5), c.expected) << c.line;
+    EXPECT_EQ(WinExecOnFile(c.line.c_str(), "P:\\x.bmp", 5), c.expected) << c.line;
+  }
   EXPECT_EQ(WinExec(nullptr, 5), WINEXEC_FILE_NOT_FOUND);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(WinExecOnFile(nullptr, "P:\\x.bmp", 5), WINEXEC_FILE_NOT_FOUND);
+  // Every start above failed before any program's exec, so none can have
+  // begun to write.
   EXPECT_TRUE(fs::is_empty(tree.Path("args"))) << "nothing ran";
 }
 

@@ -1,0 +1,35 @@
+// How a program start reads its command line: which program it names, the
+// program's own arguments and the file handed to it. Text and look-ups only;
+// nothing is started here. Internal to winapi/kernel.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winapi/types.h"
+
+namespace pixdeck::exec {
+
+// A program ready to start, or why there is none.
+struct ProgramLine {
+  std::string program;            // host path of the executable; empty when none was found
+  std::vector<std::string> args;  // what follows argv[0]
+  UINT failure = 0;               // with no program: WINEXEC_FILE_NOT_FOUND, _PATH_NOT_FOUND or _BAD_FORMAT
+};
+
+// Reads a location: words parted by blanks and tabs (any run of them). The
+// program is the longest run of leading words, taken with the text between
+// them as it stands, that names an executable regular file in one of three
+// forms: a host path ("/usr/bin/gimp"), a drive path with its letter
+// ("P:\tools\edit"), or a bare name found in PATH's absolute folders
+// ("gimp"). A relative path, a path rooted on the current drive or a drive
+// letter without its root would name a file of whatever folder is being
+// browsed, so they name no program. The words after the program are its own
+// arguments, one per word, as they stand. With `file`, the file follows them
+// as one argument of its own, whatever its name holds, as the host path it
+// names when it is a drive path.
+ProgramLine ReadProgramLine(std::string_view location, const std::optional<std::string_view>& file);
+
+}  // namespace pixdeck::exec
