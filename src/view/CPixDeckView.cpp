@@ -19,6 +19,17 @@ IMPLEMENT_DYNCREATE(CPixDeckView, CFormView)
 
 namespace {
 
+// A selection of the directory list: the longest name the host allows (255
+// bytes), a separator and a terminator.
+constexpr int kSelectionArea = 255 + 2;
+
+// The whole text of a dialog item.
+std::string ItemText(HWND dialog, int id) {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(GetDlgItem(dialog, id))) + 1, '\0');
+  text.resize(GetDlgItemTextA(dialog, id, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
 // The current drive and directory, however long.
 CString CurrentDirectoryPath() {
   std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
@@ -79,24 +90,27 @@ void CPixDeckView::OnInitialUpdate() {
 }
 
 void CPixDeckView::OnDoubleClickDirList() {
-  // Room for "*." after a selection of 255 bytes.
-  char szSelection[256 + 2];
+  // A folder's name may take the host's 255 bytes, and its entry comes back
+  // with a separator after it: an area of 256 would cut that separator off
+  // and leave a mask that names no folder. Room for "*." after it.
+  char szSelection[kSelectionArea + 2];
   szSelection[0] = '\0';
-  DlgDirSelectExA(m_hWnd, szSelection, 256, IDC_DIRLIST);
+  DlgDirSelectExA(m_hWnd, szSelection, kSelectionArea, IDC_DIRLIST);
   std::strcat(szSelection, "*.");
   DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
   DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
 }
 
 void CPixDeckView::OnChangeDirectory() {
-  // Room for "\*.bmp" after a text of 255 bytes.
-  char szSpec[256 + 6];
-  GetDlgItemTextA(m_hWnd, IDC_DIRECTORY, szSpec, 256);
-  if (std::strlen(szSpec) > 3)
-    std::strcat(szSpec, "\\*.bmp");
+  // The field's whole text, however long: a path cut to 255 bytes would
+  // list another folder, one whose name begins as the real one's does, or
+  // none, and leave the BMP list showing files of a folder not current.
+  std::string spec = ItemText(m_hWnd, IDC_DIRECTORY);
+  if (spec.size() > 3)
+    spec += "\\*.bmp";
   else
-    std::strcat(szSpec, "*.bmp");
-  DlgDirListA(m_hWnd, szSpec, IDC_BMPLIST, 0, DDL_READONLY);
+    spec += "*.bmp";
+  DlgDirListA(m_hWnd, spec.data(), IDC_BMPLIST, 0, DDL_READONLY);
 }
 
 void CPixDeckView::OnRefresh() {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -264,26 +265,30 @@ TEST_F(EditImageTest, TwoClicksStartTwoEditors) {
   });
 }
 
-// Past 255 bytes the path and the command line go whole, so the editor
-// still opens the file that was picked.
+// Past 255 bytes the directory, the path and the command line go whole,
+// so the editor still opens the file that was picked: with the folder's
+// path within 255 bytes and the file's beyond, and with both beyond.
 TEST_F(EditImageTest, APathLongerThanItsAreaGoesWhole) {
-  const std::string deep = std::string(120, 'd') + "/" + std::string(110, 'e');
-  fs::create_directories(dir_ / "pics" / deep);
   const std::string name = std::string(30, 'n') + ".bmp";
-  MakeFile("pics/" + deep + "/" + name, Picture());
-  SetEditor(editor_);
-  RunProgram([this, &deep, &name] {
-    std::string field = "P:\\" + deep;
-    field[3 + 120] = '\\';
-    ASSERT_LE(field.size(), 255u);
-    SetDlgItemTextA(Form(), IDC_DIRECTORY, field.c_str());
-    Settle();
-    ClickEntry(IDC_BMPLIST, name);
-    ClickEditImage();
-    ASSERT_GT(field.size() + 1 + name.size(), 255u);
-    EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(deep + "/" + name)}}));
-    EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
-  });
+  for (const std::string& deep : {std::string(120, 'd') + "/" + std::string(110, 'e'),
+                                  std::string(120, 'd') + "/" + std::string(110, 'e') + "/" + std::string(40, 'g')}) {
+    fs::create_directories(dir_ / "pics" / deep);
+    MakeFile("pics/" + deep + "/" + name, Picture());
+    SetEditor(editor_);
+    RunProgram([this, &deep, &name] {
+      std::string field = "P:\\" + deep;
+      std::replace(field.begin(), field.end(), '/', '\\');
+      SetDlgItemTextA(Form(), IDC_DIRECTORY, field.c_str());
+      Settle();
+      ASSERT_EQ(CurrentDirectory(), field);
+      ClickEntry(IDC_BMPLIST, name);
+      ForgetEditors();
+      ClickEditImage();
+      ASSERT_GT(field.size() + 1 + name.size(), 255u);
+      EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(deep + "/" + name)}}));
+      EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+    });
+  }
 }
 
 // The editor named by a bare name on PATH, with a folder of the same name

@@ -85,7 +85,8 @@ struct FieldCase {
   const char* current;  // the current directory afterwards
 };
 
-const std::string kLongText = "P:\\Holiday" + std::string(245, '\\') + "Nowhere";  // byte 256 on names nothing
+// Its first 255 bytes name P:\Holiday; the whole text names nothing.
+const std::string kLongText = "P:\\Holiday" + std::string(245, '\\') + "Nowhere";
 
 const FieldCase kFieldCases[] = {
     {"DriveRoot", "P:\\", kRootBmps, "P:\\"},
@@ -102,7 +103,7 @@ const FieldCase kFieldCases[] = {
     {"PartlyTypedChangesNothing", "P:\\Holi", kRootBmps, "P:\\"},
     {"UnknownDriveChangesNothing", "Q:\\", kRootBmps, "P:\\"},
     {"AFileIsNoDirectory", "P:\\a.bmp", kRootBmps, "P:\\"},
-    {"LongerThan255BytesIsListedByItsFirst255", kLongText, kHolidayBmps, "P:\\Holiday"},
+    {"LongerThan255BytesIsListedWhole", kLongText, kRootBmps, "P:\\"},
 };
 
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
@@ -311,6 +312,66 @@ TEST_F(NavigationTest, ASelectionComesBackInTheFormThatNamesItAgain) {
     char area[8] = "keep";
     EXPECT_FALSE(DlgDirSelectExA(Form(), area, sizeof area, IDC_BMPLIST));
     EXPECT_STREQ(area, "keep");
+  });
+}
+
+// Paths past 255 bytes: every folder the host can open is entered, listed
+// and named whole. Beside the deep folder lies a decoy whose name is the
+// deep one's first bytes, so a path cut to 255 bytes would name it.
+class LongPathTest : public NavigationTest {
+ protected:
+  void SetUp() override {
+    NavigationTest::SetUp();
+    const std::string a(120, 'a'), b(120, 'b'), c(60, 'c');
+    deep_ = "P:\\" + a + "\\" + b + "\\" + c;
+    ASSERT_GT(deep_.size(), 255u);
+    const std::string decoy = deep_.substr(0, 255).substr(3 + a.size() + 1 + b.size() + 1);
+    ASSERT_EQ(decoy, std::string(10, 'c'));
+    const fs::path middle = dir_ / "pics" / a / b;
+    fs::create_directories(middle / c);
+    fs::create_directories(middle / decoy);
+    Picture(middle / c / "deep.bmp");
+    Picture(middle / decoy / "decoy.bmp");
+    Picture(middle / "middle.bmp");
+  }
+
+  static void Picture(const fs::path& at) { fs::copy_file(fs::path(PIXDECK_TEST_DATA) / "pal8_3x2.bmp", at); }
+
+  std::string deep_;
+};
+
+TEST_F(LongPathTest, ADeepFolderIsListedAndNamedWhole) {
+  RunProgram([this] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[" + std::string(120, 'a') + "]");
+    DoubleClickEntry(IDC_DIRLIST, "[" + std::string(120, 'b') + "]");
+    DoubleClickEntry(IDC_DIRLIST, "[" + std::string(60, 'c') + "]");
+    EXPECT_EQ(CurrentDirectory(), deep_);
+    EXPECT_EQ(FieldText(), deep_);
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"deep.bmp"});
+    ClickEntry(IDC_BMPLIST, "deep.bmp");
+    EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+
+    // Typed, or pasted, into the field: the same folder, never the decoy.
+    ClickRefresh();
+    SetField("P:\\");
+    ASSERT_EQ(CurrentDirectory(), "P:\\");
+    SetField(deep_);
+    EXPECT_EQ(CurrentDirectory(), deep_);
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"deep.bmp"});
+  });
+}
+
+TEST_F(NavigationTest, AFolderWithTheLongestNameTheHostAllowsCanBeEntered) {
+  const std::string name(255, 'f');
+  fs::create_directories(dir_ / "pics" / name);
+  MakeFile("pics/" + name + "/f.bmp", "BM");
+  RunProgram([&name] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[" + name + "]");
+    EXPECT_EQ(CurrentDirectory(), "P:\\" + name);
+    EXPECT_EQ(Entries(IDC_DIRLIST), Names{"[..]"});
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"f.bmp"});
   });
 }
 
