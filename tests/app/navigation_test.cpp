@@ -257,7 +257,7 @@ TEST_F(NavigationTest, AListingRewritesItsSpecToTheMaskOrChangesNothing) {
     EXPECT_EQ(FieldText(), "");
 
     // A drive whose folder is gone cannot be listed either.
-    fs::remove_all(fs::path(GetDriveRoot('O')));
+    fs::remove_all(fs::path(DriveToHostPath("O:\\").hostPath));
     std::strcpy(spec, "O:*.");
     EXPECT_FALSE(DlgDirListA(Form(), spec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY));
     EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);

@@ -64,4 +64,3 @@ bool FileMask::Matches(std::string_view name) const {
   return foldedName.find('.') == std::string::npos && Glob(foldedName + ".", folded_);
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) { return FileMask(mask).Matches(name); }

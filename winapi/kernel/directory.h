@@ -29,10 +29,8 @@ bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name);
 // Windows wildcard matching without regard to letter case: "*" matches any
 // run of characters, "?" any one character, and a name without an extension
 // also matches as if it ended in "." (so "*." matches exactly such names and
-// "*.*" every name).
-bool MatchesMask(std::string_view name, std::string_view mask);
-
-// The same with the mask folded once, for a listing that matches many names.
+// "*.*" every name). The mask is folded once, for a listing that matches
+// many names.
 class FileMask {
  public:
   explicit FileMask(std::string_view mask);

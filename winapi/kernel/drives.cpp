@@ -216,12 +216,6 @@ std::vector<char> GetDriveLetters() {
   return letters;
 }
 
-std::string GetDriveRoot(char letter) {
-  EnsureDrives();
-  const Drive* d = FindDrive(letter);
-  return d == nullptr ? std::string() : d->root;
-}
-
 HostPathResult DriveToHostPath(std::string_view drivePath) {
   EnsureDrives();
   HostPathResult result;

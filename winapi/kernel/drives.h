@@ -19,8 +19,6 @@ void InitDrives();
 
 // The configured drive letters, in order ('C', 'P', ...).
 std::vector<char> GetDriveLetters();
-// The host folder behind a drive, empty for a letter that is not configured.
-std::string GetDriveRoot(char letter);
 
 struct HostPathResult {
   std::string hostPath;  // empty on failure

@@ -57,10 +57,6 @@ std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName
   return pixdeck::ini::FindValue(text.text, TrimBlanks(section), TrimBlanks(key));
 }
 
-DWORD CopyCut(std::string_view text, LPSTR buffer, DWORD size) {
-  return static_cast<DWORD>(pixdeck::CopyToArea(text, buffer, size));
-}
-
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -85,8 +81,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     return 0;
   }
   std::optional<std::string> value = ReadValue(section, key, fileName);
-  if (value) return CopyCut(*value, buffer, size);
-  return CopyCut(defaultValue == nullptr ? "" : defaultValue, buffer, size);
+  const std::string_view text = value ? std::string_view(*value) : (defaultValue == nullptr ? "" : defaultValue);
+  return static_cast<DWORD>(pixdeck::CopyToArea(text, buffer, size));
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {

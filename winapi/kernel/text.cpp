@@ -80,6 +80,11 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 }  // namespace
 
+const char* CaseFoldProblem() {
+  if (UnicodeLocale() != static_cast<locale_t>(nullptr)) return nullptr;
+  return "The locale C.UTF-8 is not installed, so names cannot be matched without regard to letter case.";
+}
+
 std::string FoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());

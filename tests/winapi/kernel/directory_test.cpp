@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,32 +20,43 @@ struct MaskCase {
   bool matches;
 };
 
-TEST(Masks, MatchLikeWindowsWildcards) {
-  const MaskCase cases[] = {
-      {"sea.bmp", "*.bmp", true},
-      {"sea.BMP", "*.bmp", true},
-      {"Sea.Bmp", "*.BMP", true},
-      {"sea.bmpx", "*.bmp", false},
-      {"sea.bmp.txt", "*.bmp", false},
-      {"a.b.bmp", "*.bmp", true},
-      {".bmp", "*.bmp", true},
-      {"bmp", "*.bmp", false},
-      {"Über.bmp", "über*.bmp", true},
-      {"über.bmp", "ÜBER.BMP", true},
-      {"sea", "*.", true},  // "*." takes the names without an extension
-      {"sea.bmp", "*.", false},
-      {"sea", "*.*", true},
-      {"sea.bmp", "*.*", true},
-      {"sea", "*", true},
-      {"abc.bmp", "abc*.bmp", true},
-      {"abd.bmp", "abc*.bmp", false},
-      {"a.bmp", "?.bmp", true},
-      {"ä.bmp", "?.bmp", true},  // "?" is one character, not one byte
-      {"ab.bmp", "?.bmp", false},
-      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
-  };
-  for (const MaskCase& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+// Failures name the case, not its bytes.
+void PrintTo(const MaskCase& c, std::ostream* out) {
+  *out << '"' << c.name << "\" ~ \"" << c.mask << "\" " << (c.matches ? "matches" : "does not match");
 }
+
+const MaskCase kMaskCases[] = {
+    {"sea.bmp", "*.bmp", true},
+    {"sea.BMP", "*.bmp", true},
+    {"Sea.Bmp", "*.BMP", true},
+    {"sea.bmpx", "*.bmp", false},
+    {"sea.bmp.txt", "*.bmp", false},
+    {"a.b.bmp", "*.bmp", true},
+    {".bmp", "*.bmp", true},
+    {"bmp", "*.bmp", false},
+    {"Über.bmp", "über*.bmp", true},
+    {"über.bmp", "ÜBER.BMP", true},
+    {"sea", "*.", true},  // "*." takes the names without an extension
+    {"sea.bmp", "*.", false},
+    {"sea", "*.*", true},
+    {"sea.bmp", "*.*", true},
+    {"sea", "*", true},
+    {"abc.bmp", "abc*.bmp", true},
+    {"abd.bmp", "abc*.bmp", false},
+    {"a.bmp", "?.bmp", true},
+    {"ä.bmp", "?.bmp", true},  // "?" is one character, not one byte
+    {"ab.bmp", "?.bmp", false},
+    {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
+};
+
+class Masks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(Masks, MatchLikeWindowsWildcards) {
+  const MaskCase& c = GetParam();
+  EXPECT_EQ(FileMask(c.mask).Matches(c.name), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Masks, ::testing::ValuesIn(kMaskCases));
 
 TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {
   TempTree tree;

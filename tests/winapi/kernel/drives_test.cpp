@@ -19,6 +19,10 @@ std::string WorkingDirectory() {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
+// The host folder behind a drive, as the drive path of its root maps;
+// empty for a letter that is not configured.
+std::string DriveRoot(char letter) { return DriveToHostPath(std::string(1, letter) + ":\\").hostPath; }
+
 std::string CurrentDirectory() {
   char buffer[256];
   DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
@@ -66,11 +70,11 @@ class DrivesTest : public ::testing::Test {
 
 TEST_F(DrivesTest, OnlyValidProfileEntriesBecomeDrives) {
   EXPECT_EQ(GetDriveLetters(), (std::vector<char>{'C', 'M', 'N', 'O', 'P'}));
-  EXPECT_EQ(GetDriveRoot('C'), "/");
-  EXPECT_EQ(GetDriveRoot('p'), tree.Path("pics"));
-  EXPECT_EQ(GetDriveRoot('N'), tree.Path("pics/nested"));
-  EXPECT_EQ(GetDriveRoot('M'), tree.Path("missing"));
-  for (char letter : {'Q', 'R', 'S', 'Z'}) EXPECT_EQ(GetDriveRoot(letter), "") << letter;
+  EXPECT_EQ(DriveRoot('C'), "/");
+  EXPECT_EQ(DriveRoot('p'), tree.Path("pics"));
+  EXPECT_EQ(DriveRoot('N'), tree.Path("pics/nested"));
+  EXPECT_EQ(DriveRoot('M'), tree.Path("missing"));
+  for (char letter : {'Q', 'R', 'S', 'Z'}) EXPECT_EQ(DriveRoot(letter), "") << letter;
 }
 
 struct MapCase {
@@ -246,7 +250,7 @@ TEST(DrivesStartUp, AWorkingDirectoryNoDriveCoversLeavesTheProcessWhereItIs) {
   tree.WriteFile("config/pixdeck/win.ini", "[drives]\nc=" + tree.Path("mapped") + "\n");
   ASSERT_EQ(::chdir(tree.Path("elsewhere").c_str()), 0);
   InitDrives();
-  EXPECT_EQ(GetDriveRoot('C'), tree.Path("mapped"));  // the lower-case profile name is found too
+  EXPECT_EQ(DriveRoot('C'), tree.Path("mapped"));  // the lower-case profile name is found too
   EXPECT_EQ(CurrentDirectory(), "C:\\");
   EXPECT_EQ(WorkingDirectory(), tree.Path("elsewhere"));
   EXPECT_EQ(HostToDrivePath(tree.Path("elsewhere")), "");

@@ -15,6 +15,9 @@ struct FoldCase {
 };
 
 TEST(CaseFold, MatchesEveryLetterWithoutRegardToCase) {
+  // Where the Unicode tables are missing, the program refuses to start with
+  // this sentence, and the cases below beyond ASCII could not hold.
+  EXPECT_EQ(pixdeck::CaseFoldProblem(), nullptr) << pixdeck::CaseFoldProblem();
   const FoldCase cases[] = {
       {"x.BMP", "x.bmp", true},
       {"Ä.bmp", "ä.BMP", true},
