@@ -1,4 +1,4 @@
-// Moving about in the real program: a folder of 100,000 entries listed into
+// Moving about in the real program: a folder of 1,000,000 entries listed into
 // the BMP list after the directory field changes, against one bare readdir
 // pass over the same folder in the same run; a keystroke in the field in
 // that folder; and a double-click on "[..]" in a folder of 100 entries until
@@ -32,13 +32,13 @@ using uibench::Verdict;
 
 namespace {
 
-constexpr double kBareTarget = 3.0;
+constexpr double kBareTarget = 1.5;
 constexpr double kParentTarget = 50.0;
 
 struct Folder {
   int bmps, others, folders;
 };
-constexpr Folder kLarge{40000, 59000, 1000};
+constexpr Folder kLarge{400000, 590000, 10000};
 constexpr Folder kSmall{40, 55, 5};
 
 // Empty files: the listing reads names and kinds only. BMP names in three
@@ -74,7 +74,7 @@ void Populate(const fs::path& folder, const Folder& f, const std::string& subfol
       std::snprintf(name, sizeof name, "%s", subfolder.c_str());
     } else {
       // Every tenth folder named like a picture: it is no file to list.
-      std::snprintf(name, sizeof name, i % 10 ? "Folder%04d" : "Set%04d.bmp", i);
+      std::snprintf(name, sizeof name, i % 10 ? "Folder%05d" : "Set%05d.bmp", i);
     }
     if (::mkdirat(dir, name, 0755) != 0) std::exit(1);
   }
@@ -230,12 +230,12 @@ int main(int argc, char** argv) {
   const double field = Median(s.fieldPainted);
   const double parent = Median(s.parent);
   auto line = [](const char* label, double ms) { std::printf("  %-54s %8.2f ms", label, ms); };
-  std::printf("a folder of 100,000 entries (40,000 BMP files, 59,000 other files, 1,000 folders),\n"
+  std::printf("a folder of 1,000,000 entries (400,000 BMP files, 590,000 other files, 10,000 folders),\n"
               "  median of %d rounds\n", rounds);
   line("one bare readdir pass over it", bare);
   std::printf("\n");
   line("field set to it, to list 1005 filled and painted", field);
-  std::printf("  %.2fx the bare pass (<= %.0fx) %s\n", field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
+  std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
   line("  of which the change notification's handler", Median(s.fieldHandler));
   std::printf("\n");
   line("keystroke \"\\\" after \"P:\\large\", to list 1005 painted", Median(s.backslash));

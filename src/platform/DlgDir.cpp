@@ -38,28 +38,37 @@ DriveFolder VanishedCurrentFolder() {
   return folder;
 }
 
-std::vector<std::string> Entries(const DriveFolder& target, const DirectoryContents& contents, std::string_view mask,
-                                 UINT fileType) {
-  std::vector<std::string> items;
+// What the listing shows, gathered in the one pass over the folder: only
+// the entries shown are kept, each name copied once, into its entry.
+int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<std::string>& items) {
   const bool hidden = (fileType & DDL_HIDDEN) != 0;
   if (fileType & DDL_DRIVES) {
-    for (char letter : GetDriveLetters()) {
-      items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
-    }
+    for (char letter : GetDriveLetters()) items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
+    // A listing of the drives alone needs nothing of the folder: reading it
+    // would cost a pass over a large folder at every Refresh and double-click.
+    if (!(fileType & DDL_DIRECTORY)) return 0;
   }
   if (fileType & DDL_DIRECTORY) {
     if (!target.folders.empty()) items.emplace_back("[..]");  // no parent above a drive's root
-    for (const DirectoryEntry& e : contents.entries)
-      if (e.isDirectory && (hidden || !e.isHidden)) items.push_back("[" + e.name + "]");
+    if (target.hostPath.empty()) return 0;                     // a vanished folder holds nothing
+    return ReadDirectoryEntries(target.hostPath, [&](const DirectoryEntry& e) {
+      if (!e.isDirectory || (e.isHidden && !hidden)) return;
+      std::string& item = items.emplace_back();
+      item.reserve(e.name.size() + 2);
+      item += '[';
+      item += e.name;
+      item += ']';
+    });
   }
-  if (fileType & (DDL_DRIVES | DDL_DIRECTORY)) return items;
+  // A listing of drives or folders holds no plain files.
+  if (target.hostPath.empty()) return 0;
   const FileMask fileMask(mask);
-  for (const DirectoryEntry& e : contents.entries) {
-    if (e.isDirectory || (e.isHidden && !hidden) || !fileMask.Matches(e.name)) continue;
-    if (!(fileType & DDL_READONLY) && IsReadOnlyEntry(target.hostPath, e.name)) continue;
-    items.push_back(e.name);
-  }
-  return items;
+  const bool readOnlyToo = (fileType & DDL_READONLY) != 0;
+  return ReadDirectoryEntries(target.hostPath, [&](const DirectoryEntry& e) {
+    if (e.isDirectory || (e.isHidden && !hidden) || !fileMask.Matches(e.name)) return;
+    if (!readOnlyToo && IsReadOnlyEntry(target.hostPath, e.name)) return;
+    items.emplace_back(e.name);
+  });
 }
 
 }  // namespace
@@ -83,19 +92,15 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   } else if (target.error != 0) {
     return FALSE;
   }
-  // A listing of the drives alone needs nothing of the folder: reading it
-  // would cost a pass over a large folder at every Refresh and double-click.
-  const bool drivesOnly = (fileType & DDL_DRIVES) && !(fileType & DDL_DIRECTORY);
-  const DirectoryContents contents =
-      drivesOnly || currentGone ? DirectoryContents{} : ReadDirectoryEntries(target.hostPath);
-  if (contents.error != 0) return FALSE;
+  std::vector<std::string> items;
+  if (Gather(target, mask, fileType, items) != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
   if (!currentGone && !EnterDriveFolder(target)) return FALSE;
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
-  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, Entries(target, contents, mask, fileType));
+  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, std::move(items));
   if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
   return TRUE;
 }

@@ -40,27 +40,29 @@ bool Glob(std::string_view name, std::string_view mask) {
 
 }  // namespace
 
-DirectoryContents ReadDirectoryEntries(const std::string& hostDir) {
-  DirectoryContents result;
+int ReadDirectoryEntries(const std::string& hostDir, const std::function<void(const DirectoryEntry&)>& take) {
   pixdeck::host::FolderReader folder(hostDir);
   std::string_view name;
   while (folder.Next(name)) {
     if (!IsWindowsName(name)) continue;
-    result.entries.push_back(DirectoryEntry{std::string(name), folder.IsFolder(), name.front() == '.'});
+    take(DirectoryEntry{name, folder.IsFolder(), name.front() == '.'});
   }
-  result.error = folder.Error();
-  return result;
+  return folder.Error();
 }
 
-bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name) {
+bool IsReadOnlyEntry(const std::string& hostDir, std::string_view name) {
   return pixdeck::host::IsReadOnly(pixdeck::host::JoinPath(hostDir, name));
 }
 
 FileMask::FileMask(std::string_view mask) : folded_(pixdeck::FoldCase(mask)) {}
 
 bool FileMask::Matches(std::string_view name) const {
-  const std::string foldedName = pixdeck::FoldCase(name);
-  if (Glob(foldedName, folded_)) return true;
-  return foldedName.find('.') == std::string::npos && Glob(foldedName + ".", folded_);
+  // A listing asks this for every name of a folder: one buffer for all of
+  // them instead of a new string for each.
+  thread_local std::string folded;
+  pixdeck::FoldCaseInto(name, folded);
+  if (Glob(folded, folded_)) return true;
+  if (folded.find('.') != std::string::npos) return false;
+  folded += '.';
+  return Glob(folded, folded_);
 }
-

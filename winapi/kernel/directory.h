@@ -3,28 +3,26 @@
 // split of a path pattern into folder and mask is the path grammar's).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct DirectoryEntry {
-  std::string name;          // the host's spelling, always a valid Windows name
+  std::string_view name;     // the host's spelling, always a valid Windows name
   bool isDirectory = false;  // a folder, or a link to one
   bool isHidden = false;     // a name that starts with ".", hidden by the host's convention
 };
 
-struct DirectoryContents {
-  std::vector<DirectoryEntry> entries;  // in the order the host gives them
-  int error = 0;                        // errno when the folder cannot be read
-};
-
-// Reads a host folder once. "." and ".." and names that cannot be Windows
-// names are left out.
-DirectoryContents ReadDirectoryEntries(const std::string& hostDir);
+// Reads a host folder once, handing each entry to `take` as the host gives
+// it, so a listing filters while it reads and keeps only what it shows.
+// "." and ".." and names that cannot be Windows names are left out. The
+// name lives for the call only. Returns 0, or errno when the folder cannot
+// be read (entries already taken may be only part of it).
+int ReadDirectoryEntries(const std::string& hostDir, const std::function<void(const DirectoryEntry&)>& take);
 
 // True when the file `hostDir`/`name` cannot be written by anybody: the
 // host's nearest thing to the read-only attribute.
-bool IsReadOnlyEntry(const std::string& hostDir, const std::string& name);
+bool IsReadOnlyEntry(const std::string& hostDir, std::string_view name);
 
 // Windows wildcard matching without regard to letter case: "*" matches any
 // run of characters, "?" any one character, and a name without an extension

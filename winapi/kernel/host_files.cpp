@@ -18,7 +18,12 @@ bool IsWindowsName(std::string_view name) {
   while (i < name.size()) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+      switch (c) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case 0x7F:
+          return false;
+        default:
+          if (c < 0x20) return false;
+      }
       ++i;
       continue;
     }

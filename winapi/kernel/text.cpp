@@ -87,8 +87,20 @@ const char* CaseFoldProblem() {
 
 std::string FoldCase(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  FoldCaseInto(text, out);
+  return out;
+}
+
+void FoldCaseInto(std::string_view text, std::string& out) {
+  // The ASCII run at the start, the whole of most names, is folded in place
+  // byte by byte; the rest character by character.
+  out.resize(text.size());
   std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+    out[i] = FoldAscii(text[i]);
+    ++i;
+  }
+  out.resize(i);
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -106,7 +118,6 @@ std::string FoldCase(std::string_view text) {
     Encode(FoldCode(code), out);
     i += length;
   }
-  return out;
 }
 
 namespace {

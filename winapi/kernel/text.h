@@ -13,6 +13,9 @@ namespace pixdeck {
 // ("Ä" and "ä" alike, Greek final sigma as sigma). Bytes that are not valid
 // UTF-8 stay as they are, so a fold never loses a byte.
 std::string FoldCase(std::string_view text);
+// The same into `out`, which is cleared first and keeps its capacity: for a
+// loop that folds many texts without a new string for each.
+void FoldCaseInto(std::string_view text, std::string& out);
 // Null when the fold has the C library's Unicode tables (locale C.UTF-8);
 // else why not, as a sentence for the program to show when it refuses to
 // start, rather than matching names beyond ASCII by their bytes unseen.

@@ -69,17 +69,19 @@ TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {
   ASSERT_EQ(::symlink("nowhere", tree.Path("d/dangling.bmp").c_str()), 0);
   ASSERT_EQ(::mkfifo(tree.Path("d/pipe.bmp").c_str(), 0600), 0);
 
-  DirectoryContents contents = ReadDirectoryEntries(tree.Path("d"));
-  ASSERT_EQ(contents.error, 0);
   std::vector<std::string> seen;
-  for (const DirectoryEntry& e : contents.entries)
-    seen.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isHidden ? " hidden" : ""));
+  auto take = [&](const DirectoryEntry& e) {
+    seen.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") + (e.isHidden ? " hidden" : ""));
+  };
+  ASSERT_EQ(ReadDirectoryEntries(tree.Path("d"), take), 0);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{".hidden/ hidden", "LinkToSub/", "Sub/", "a.bmp", "dangling.bmp",
                                             "pipe.bmp"}));
 
-  EXPECT_EQ(ReadDirectoryEntries(tree.Path("missing")).error, ENOENT);
-  EXPECT_EQ(ReadDirectoryEntries(tree.Path("d/a.bmp")).error, ENOTDIR);
+  seen.clear();
+  EXPECT_EQ(ReadDirectoryEntries(tree.Path("missing"), take), ENOENT);
+  EXPECT_EQ(ReadDirectoryEntries(tree.Path("d/a.bmp"), take), ENOTDIR);
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST(DirectoryEntries, ReadOnlyIsAFileNobodyMayWrite) {
