@@ -206,8 +206,8 @@ void CPixDeckView::OnEditImage() {
     AfxMessageBox(kInvalidViewer);
     return;
   }
-  // The command line is the location, one blank and the path; the two go
-  // to the program start apart, so that nothing in the path (a blank, a
+  // The editor's command line is the location, one blank and the path; the
+  // two go to the program start apart, so that nothing in the path (a blank, a
   // folder named like the editor) can change which program runs or what
   // it is given.
   if (WinExecOnFile(szCommand, strFilePath, SW_SHOW) <= 31) AfxMessageBox(kInvalidViewer);
