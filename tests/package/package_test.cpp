@@ -11,18 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "read_all.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kSource = PIXDECK_SOURCE_DIR;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Runs a shell command line of the test's own; returns its exit code and
 // what it printed on either stream.

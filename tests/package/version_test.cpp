@@ -10,6 +10,7 @@
 #include <string>
 
 #include "res/tables.h"
+#include "read_all.h"
 
 namespace fs = std::filesystem;
 
@@ -17,13 +18,6 @@ namespace {
 
 const fs::path kSource = PIXDECK_SOURCE_DIR;
 const std::string kVersion = PIXDECK_PROJECT_VERSION;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string FirstMatch(const std::string& text, const std::regex& re) {
   std::smatch m;
