@@ -11,7 +11,15 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,24 +64,25 @@ Pixels Bmprender(const fs::path& picture, const fs::path& out, int width, int he
   return p;
 }
 
-// The frame's client area as the window system paints it.
+// The frame as the window system paints it, in device pixels: the control
+// is all client area.
 Pixels Shown(HWND frame) {
   QWidget* widget = static_cast<QWidget*>(WidgetOf(frame));
-  RECT client{};
-  GetClientRect(frame, &client);
-  POINT origin{0, 0};
-  ClientToScreen(frame, &origin);
-  const QPoint offset = widget->mapFromGlobal(QPoint(origin.x, origin.y));
   // Painted by the widget itself, as for the screen, into an image of ours.
-  QImage image(widget->size() * widget->devicePixelRatioF(), QImage::Format_RGB32);
-  image.setDevicePixelRatio(widget->devicePixelRatioF());
+  const qreal ratio = widget->devicePixelRatioF();
+  QImage image(widget->size() * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   image.fill(0x123456);
   widget->render(&image);
+  RECT client{};
+  GetClientRect(frame, &client);
+  EXPECT_EQ(image.width(), client.right);
+  EXPECT_EQ(image.height(), client.bottom);
   Pixels p;
-  p.width = client.right;
-  p.height = client.bottom;
+  p.width = image.width();
+  p.height = image.height();
   for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) p.rgb.push_back(image.pixel(x + offset.x(), y + offset.y()) & 0xFFFFFF);
+    for (int x = 0; x < p.width; ++x) p.rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
   }
   return p;
 }
@@ -161,3 +170,36 @@ TEST_F(WaylandTest, TheWholeJobAsANativeClient) {
 }
 
 }  // namespace
+
+// The compositor's socket exists before it listens on it; Qt's Wayland
+// plugin gives up at once on a refused connection, so the program starts
+// only once a connection is taken. Tried again and again; the limit only
+// ends a start that never comes.
+bool CompositorAccepts() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!runtime || !display) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = std::string(runtime) + "/" + display;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!CompositorAccepts()) {
+    std::fprintf(stderr, "wayland_test: no Wayland compositor takes connections (run it under run_in_weston)\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
