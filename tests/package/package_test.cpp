@@ -1,5 +1,6 @@
-// The installed tree as a distribution packages it, and the desktop files
-// checked by the desktop's own validators where they are installed.
+// The installed tree as a distribution packages it (installed stripped by
+// the suite's fixture), and the desktop files checked by the desktop's own
+// validators where they are installed.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -46,27 +47,11 @@ std::pair<int, int> PngSize(const std::string& png) {
   return {at(16), at(20)};
 }
 
+// The tree that the fixture PackageRoot.InstallStripped installed.
 class InstalledTree : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "pixdeck-package-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    prefix_ = pattern;
-    std::string output;
-    ASSERT_EQ(Shell(std::string("'") + CMAKE_COMMAND + "' --install '" + PIXDECK_BINARY_DIR + "' --strip --prefix " +
-                      Quote(prefix_),
-                  &output),
-              0)
-        << output;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(prefix_, ec);
-  }
-  static fs::path prefix_;
+  const fs::path prefix_ = PIXDECK_PACKAGE_ROOT;
 };
-
-fs::path InstalledTree::prefix_;
 
 TEST_F(InstalledTree, ProgramsAreInstalledStrippedAndRun) {
   for (const char* name : {"pixdeck", "bmprender"}) {
