@@ -1,5 +1,7 @@
 # Top-level entry points. Every target first makes sure the machine has what
-# the build needs (scripts/setup does nothing when all is there).
+# its job needs (scripts/setup does nothing when all is there): `make run`
+# what building and running need, `make test` and `make build` the test
+# suite's needs too, `make bench` and `make fuzz` their own extras.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -9,21 +11,31 @@ JOBS ?= $(shell nproc)
 
 all: build
 
-setup:
-	@scripts/setup
+# The job that setup installs for; the targets below set their own, and it
+# passes on to the targets they depend on.
+JOB = test
+run: JOB = run
+bench: JOB = bench
+fuzz: JOB = fuzz
+install: JOB = run
 
+setup:
+	@scripts/setup $(JOB)
+
+# The tests are built whenever the machine has what they need; `make run`
+# alone does not install it.
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBUILD_TESTING=$$(scripts/setup --check test && echo ON || echo OFF) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/src/pixdeck ]; then exec $(BUILD)/src/pixdeck; \
-	else echo "PixDeck's window is not built yet: built the renderer, its tools and tests."; fi
+	@exec $(BUILD)/src/pixdeck
 
 test: build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	@bench/run $(BUILD)

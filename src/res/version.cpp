@@ -1,25 +1,26 @@
 // The version block (version resource 1): numbers and the English strings.
 #include "res/tables.h"
+#include "res/version_number.h"
 
 namespace {
 
 const VersionString kVersionStrings[] = {
     {.key = "CompanyName", .value = ""},
     {.key = "FileDescription", .value = "PIXDECK MFC Application"},
-    {.key = "FileVersion", .value = "1, 0, 0, 1"},
+    {.key = "FileVersion", .value = PIXDECK_VERSION_TEXT},
     {.key = "InternalName", .value = "PIXDECK"},
     {.key = "LegalCopyright", .value = "Copyright \u00A9 1995 The PixDeck Authors"},
     {.key = "LegalTrademarks", .value = ""},
     {.key = "OriginalFilename", .value = "PIXDECK.EXE"},
     {.key = "ProductName", .value = "PIXDECK Application"},
-    {.key = "ProductVersion", .value = "1, 0, 0, 1"},
+    {.key = "ProductVersion", .value = PIXDECK_VERSION_TEXT},
 };
 
 }  // namespace
 
 const VersionBlock kVersionBlock = {
-    .fileVersion = {1, 0, 0, 1},
-    .productVersion = {1, 0, 0, 1},
+    .fileVersion = {PIXDECK_VERSION_MAJOR, PIXDECK_VERSION_MINOR, PIXDECK_VERSION_PATCH, PIXDECK_VERSION_TWEAK},
+    .productVersion = {PIXDECK_VERSION_MAJOR, PIXDECK_VERSION_MINOR, PIXDECK_VERSION_PATCH, PIXDECK_VERSION_TWEAK},
     .flagsMask = 0x3F,
     .flags = 0,
     .os = 4,        // 32-bit Windows

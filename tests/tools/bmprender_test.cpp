@@ -436,6 +436,26 @@ TEST_F(BmprenderTest, UnwritableOutputFailsWithReason) {
 
 // A relative name is a host path from the working directory, even one that
 // reads like a drive path.
+// --smallest changes the file, never the frame: the same pixels in a file no
+// larger than the default one.
+TEST_F(BmprenderTest, SmallestWritesTheSameFrameInNoLargerAFile) {
+  const fs::path in = dir_ / "in.bmp";
+  WriteFile(in, EncodeBmp(RandomPicture(300, 120, 5), FileKind::indexed8, false));
+  const fs::path fast = dir_ / "fast.png";
+  const fs::path smallest = dir_ / "smallest.png";
+  ASSERT_EQ(Run({in.string(), fast.string()}).exitCode, 0);
+  const RunResult r = Run({"--smallest", in.string(), smallest.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string why;
+  const auto a = ReadPng(fast, why);
+  ASSERT_TRUE(a) << why;
+  const auto b = ReadPng(smallest, why);
+  ASSERT_TRUE(b) << why;
+  EXPECT_TRUE(a->pixels == b->pixels);
+  EXPECT_LE(fs::file_size(smallest), fs::file_size(fast));
+}
+
 TEST_F(BmprenderTest, RelativeNamesAreHostPaths) {
   for (const char* name : {"in.bmp", "a\\b.bmp", "C:x.bmp"}) {
     WriteFile(dir_ / name, SmallBmp(FileKind::indexed8));

@@ -1,4 +1,4 @@
-// The frame writer against zlib's checksums and libpng's reader.
+// The frame writer against libpng's reader and zlib's own sizes.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -11,39 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "png_checksums.h"
 #include "png_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Lengths around the eight-byte steps, Adler-32's reduction run of 5552 and
-// past it, at several offsets into the buffer.
-TEST(PngChecksums, MatchZlibOnEveryLengthAndAlignment) {
-  std::mt19937 rng(7);
-  std::vector<std::uint8_t> data(20000);
-  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-  for (std::size_t offset : {0, 1, 3, 7}) {
-    for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 5551, 5552, 5553, 11105, 19990}) {
-      const std::uint8_t* p = data.data() + offset;
-      EXPECT_EQ(Crc32(0, p, n), crc32(0, p, static_cast<uInt>(n))) << offset << "+" << n;
-      EXPECT_EQ(Adler32(1, p, n), adler32(1, p, static_cast<uInt>(n))) << offset << "+" << n;
-    }
-  }
-}
-
-TEST(PngChecksums, PiecesGiveTheWholeAndLargestBytesDoNotOverflow) {
-  std::vector<std::uint8_t> ones(100000, 0xFF);
-  EXPECT_EQ(Adler32(1, ones.data(), ones.size()), adler32(1, ones.data(), static_cast<uInt>(ones.size())));
-  EXPECT_EQ(Crc32(0, ones.data(), ones.size()), crc32(0, ones.data(), static_cast<uInt>(ones.size())));
-  const std::uint32_t crc = Crc32(Crc32(0, ones.data(), 333), ones.data() + 333, 1000);
-  const std::uint32_t adler = Adler32(Adler32(1, ones.data(), 6000), ones.data() + 6000, 7);
-  EXPECT_EQ(crc, crc32(0, ones.data(), 1333));
-  EXPECT_EQ(adler, adler32(1, ones.data(), 6007));
-  const std::string check = "123456789";
-  EXPECT_EQ(Crc32(0, reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xCBF43926u);
-}
 
 class PngWriterTest : public ::testing::Test {
  protected:
@@ -80,16 +52,18 @@ struct Size {
   int width, height;
 };
 
-// One pixel; the default frame; a row longer than a stored block; a frame
-// spread over two IDAT chunks; and every one read from a wider stride.
+// One pixel; the default frame; a very long row; noise that spreads over
+// several IDAT chunks; and every one read from a wider stride, at both
+// settings (the smallest one tries every row filter).
 TEST_F(PngWriterTest, PixelsReadBackExactly) {
+  for (const PngCompression compression : {PngCompression::fast, PngCompression::smallest})
   for (const Size s : {Size{1, 1}, Size{396, 193}, Size{21846, 2}, Size{700, 600}}) {
     const int stride = s.width + 3;
     std::vector<std::uint32_t> frame(std::size_t(stride) * s.height);
     std::mt19937 rng(s.width);
     for (auto& p : frame) p = rng() & 0xFFFFFF;
     const fs::path out = dir_ / "frame.png";
-    ASSERT_EQ(WritePngRgb(out.c_str(), frame.data(), s.width, s.height, stride), "");
+    ASSERT_EQ(WritePngRgb(out.c_str(), frame.data(), s.width, s.height, stride, compression), "");
     const auto rgb = Read(out, s.width, s.height);
     ASSERT_EQ(rgb.size(), std::size_t(s.width) * s.height * 3);
     std::size_t wrong = 0;
@@ -100,7 +74,7 @@ TEST_F(PngWriterTest, PixelsReadBackExactly) {
         wrong += q[0] != (p >> 16 & 0xFF) || q[1] != (p >> 8 & 0xFF) || q[2] != (p & 0xFF);
       }
     }
-    EXPECT_EQ(wrong, 0u) << s.width << "x" << s.height;
+    EXPECT_EQ(wrong, 0u) << s.width << "x" << s.height << " setting " << int(compression);
   }
 }
 
@@ -114,13 +88,56 @@ TEST_F(PngWriterTest, ReplacesALongerFileWholly) {
     old << std::string(100000, 'x');
   }
   ASSERT_EQ(WritePngRgb(out.c_str(), frame.data(), 4, 3, 4), "");
-  // Signature, IHDR, one IDAT of the zlib header, one block of 3 rows of 13
-  // bytes and the Adler-32, and IEND.
-  EXPECT_EQ(fs::file_size(out), 8u + 25 + 12 + 2 + 5 + 39 + 4 + 12);
+  // The file ends with the IEND chunk: empty, and its CRC that of the type alone.
+  const std::string tail("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+  EXPECT_LT(bytes.size(), 200u);
   const auto rgb = Read(out, 4, 3);
   ASSERT_EQ(rgb.size(), 36u);
   EXPECT_EQ(rgb[33], 0x12);
   EXPECT_EQ(rgb[35], 0x56);
+}
+
+// A frame as the preview makes them: a picture of a few colours in runs,
+// stretched so that rows repeat, in black margins. Either setting stays
+// within twice what zlib's default level makes of the plain rows, and the
+// smallest setting is no larger than the fast one.
+TEST_F(PngWriterTest, CompressesAFrameAsWellAsZlibsDefault) {
+  const int width = 400, height = 190;
+  std::vector<std::uint32_t> frame(std::size_t(width) * height, 0);
+  std::mt19937 rng(3);
+  std::uint32_t colour = 0;
+  for (int y = 20; y < 170; y += 3) {
+    for (int x = 0; x < width; ++x) {
+      if (rng() % 9 == 0) colour = rng() & 0xFFFFFF;
+      for (int r = y; r < y + 3; ++r) frame[std::size_t(r) * width + x] = colour;
+    }
+  }
+  std::string plain;
+  for (int y = 0; y < height; ++y) {
+    plain.push_back('\0');
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = frame[std::size_t(y) * width + x];
+      plain += {char(p >> 16), char(p >> 8), char(p)};
+    }
+  }
+  uLongf zlibSize = compressBound(plain.size());
+  std::vector<Bytef> packed(zlibSize);
+  ASSERT_EQ(compress2(packed.data(), &zlibSize, reinterpret_cast<const Bytef*>(plain.data()), plain.size(),
+                      Z_DEFAULT_COMPRESSION), Z_OK);
+  std::uintmax_t sizes[2];
+  for (const PngCompression compression : {PngCompression::fast, PngCompression::smallest}) {
+    const fs::path out = dir_ / "frame.png";
+    ASSERT_EQ(WritePngRgb(out.c_str(), frame.data(), width, height, width, compression), "");
+    ASSERT_EQ(Read(out, width, height).size(), plain.size() - height);
+    // Signature, IHDR, one IDAT and IEND around zlib's stream.
+    sizes[int(compression)] = fs::file_size(out) - (8 + 25 + 12 + 12);
+    EXPECT_LE(sizes[int(compression)], 2 * zlibSize) << "setting " << int(compression);
+  }
+  EXPECT_LE(sizes[1], sizes[0]);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// bmprender IN.bmp OUT.png [--frame WxH]
+// bmprender IN.bmp OUT.png [--frame WxH] [--smallest]
 //
 // The preview's pipeline without a window: open, read, build the palette,
 // select and realize it in a device context over a black frame, place and
@@ -48,10 +48,11 @@ struct Arguments {
   const char* output = nullptr;
   int frameWidth = kDefaultFrameWidth;
   int frameHeight = kDefaultFrameHeight;
+  PngCompression compression = PngCompression::fast;
 };
 
 void PrintUsage() {
-  std::fprintf(stderr, "usage: bmprender IN.bmp OUT.png [--frame WxH]  (W and H from 1 to %d)\n",
+  std::fprintf(stderr, "usage: bmprender IN.bmp OUT.png [--frame WxH] [--smallest]  (W and H from 1 to %d)\n",
                kMaxFrameSide);
 }
 
@@ -88,6 +89,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       if (frameSeen || i + 1 >= argc) return std::nullopt;
       if (!ParseFrame(argv[++i], args.frameWidth, args.frameHeight)) return std::nullopt;
       frameSeen = true;
+    } else if (std::strcmp(argv[i], "--smallest") == 0) {
+      args.compression = PngCompression::smallest;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return std::nullopt;
     } else {
@@ -148,7 +151,7 @@ Outcome Render(const Arguments& args) {
   }
   DeleteDC(hdc);
 
-  const std::string error = WritePngRgb(args.output, frame.get(), cx, cy, cx);
+  const std::string error = WritePngRgb(args.output, frame.get(), cx, cy, cx, args.compression);
   if (!error.empty()) {
     std::fprintf(stderr, "bmprender: %s\n", error.c_str());
     return Outcome::failed;
