@@ -61,6 +61,11 @@ class RleDecoder final : public RowDecoder {
     return true;
   }
 
+  std::unique_ptr<RowDecoder> Fork(i64 m) override {
+    Reach(m);
+    return std::make_unique<RleDecoder>(*this);
+  }
+
   bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
     if (!Buffer(m)) return false;
     for (std::size_t i = 0; i < n; ++i) {
