@@ -218,6 +218,47 @@ TEST(BitfieldScaling, EveryFiveBitValueGoesToTheNearestEightBitValue) {
   EXPECT_EQ(canvas.At(31, 0), 0xFFFFFFu);
 }
 
+// Every 16-bit word, through masks of every shape, drawn at its own size (a
+// plain copy) and halved (whole rows summed four at a time and one at a
+// time): each channel v of full value m becomes round(v * 255 / m), and the
+// halves average those values as the reference does.
+TEST(BitfieldScaling, EverySixteenBitWordThroughEveryPath) {
+  struct Masks {
+    const char* name;
+    std::uint32_t red, green, blue;
+  };
+  const Masks kMasks[] = {
+      {"5-6-5", 0xF800, 0x07E0, 0x001F},
+      {"4-4-8 with blue on top", 0x000F, 0x00F0, 0xFF00},
+      {"1-14-1", 0x8000, 0x7FFE, 0x0001},
+      {"no green", 0xF800, 0, 0x001F},
+  };
+  auto scale = [](std::uint32_t word, std::uint32_t mask) -> std::uint32_t {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const std::uint32_t max = mask >> shift, v = (word & mask) >> shift;
+    return static_cast<std::uint32_t>(std::lround(v * 255.0 / max));
+  };
+  constexpr int kSide = 256;
+  std::vector<std::uint32_t> words;
+  for (std::uint32_t w = 0; w < kSide * kSide; ++w) words.push_back(w * 40503u & 0xFFFF);  // a permutation
+  for (const Masks& m : kMasks) {
+    TestDib dib = MakeHeader(16, kSide, kSide, BI_BITFIELDS, {m.red, m.green, m.blue}, 3);
+    dib.bits = PackRows(16, kSide, kSide, false, words);
+    Picture pic{kSide, kSide, {}, std::vector<bool>(words.size(), true)};
+    for (std::uint32_t w : words) pic.rgb.push_back(scale(w, m.red) << 16 | scale(w, m.green) << 8 | scale(w, m.blue));
+    for (int side : {kSide, kSide / 2, 37}) {
+      const DrawCall call{0, 0, side, side, 0, 0, kSide, kSide};
+      std::vector<std::uint32_t> expected(static_cast<std::size_t>(side) * side, Canvas::kUntouched);
+      ReferenceDraw(expected, side, side, pic, false, call);
+      Canvas canvas(side, side);
+      Draw(canvas, dib, call);
+      EXPECT_TRUE(canvas.Pixels() == expected) << m.name << " drawn " << side << " wide";
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Run-length encoding: every escape, drawn at its own size. Expected rows
 // are top row first, palette indices, -1 where the surface stays as it was.
