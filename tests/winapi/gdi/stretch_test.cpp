@@ -259,6 +259,16 @@ TEST(BitfieldScaling, EverySixteenBitWordThroughEveryPath) {
   }
 }
 
+// A tall shrink sums hundreds of rows per column before weighing them: a
+// white picture must stay white, not lose a step to lanes that overflowed.
+TEST(TallShrink, WhiteStaysWhite) {
+  TestDib dib = MakeHeader(8, 4, 1000, BI_RGB, {0xFFFFFF}, 1);
+  dib.bits.assign(4 * 1000, 0);
+  Canvas canvas(4, 2);
+  Draw(canvas, dib, DrawCall{0, 0, 4, 2, 0, 0, 4, 1000});
+  EXPECT_EQ(canvas.Pixels(), std::vector<std::uint32_t>(8, 0xFFFFFF));
+}
+
 // ---------------------------------------------------------------------------
 // Run-length encoding: every escape, drawn at its own size. Expected rows
 // are top row first, palette indices, -1 where the surface stays as it was.
