@@ -183,6 +183,7 @@ TEST(CDIBLoad, AcceptsWhateverTheDrawCallIsToJudge) {
 struct Refusal {
   const char* what;
   Bytes bytes;
+  const char* reason;  // what the object says went wrong
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
@@ -195,6 +196,7 @@ TEST_P(CDIBRefusal, KeepsThePreviousImage) {
   const BYTE* bits = dib.m_pBits;
   const std::size_t before = LiveArrayBlocks();
   EXPECT_EQ(LoadBytes(dib, GetParam().bytes), 0);
+  EXPECT_STREQ(dib.GetFailureReason(), GetParam().reason);
   EXPECT_EQ(dib.m_pInfo, info);
   EXPECT_EQ(dib.m_pBits, bits);
   EXPECT_TRUE(IsBlank16(dib));
@@ -219,23 +221,29 @@ std::vector<Refusal> Refusals() {
   notBm[0] = 'M';
   notBm[1] = 'B';
   return {
-      {"empty file", Bytes{}},
-      {"shorter than a file header", Truncated(windows8, 13)},
-      {"not BM", notBm},
-      {"information header cut short", Truncated(windows8, 14 + 39)},
-      {"header size 108", WithHeaderSize(108)},
-      {"header size 124", WithHeaderSize(124)},
-      {"OS/2 2.x header size 64", WithHeaderSize(64)},
-      {"header size 0", WithHeaderSize(0)},
+      {"empty file", Bytes{}, "file ends inside the file header"},
+      {"shorter than a file header", Truncated(windows8, 13), "file ends inside the file header"},
+      {"not BM", notBm, "file type 0x424D is not BM"},
+      {"information header cut short", Truncated(windows8, 14 + 39), "file ends inside the information header"},
+      {"header size 108", WithHeaderSize(108), "header size 108 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"header size 124", WithHeaderSize(124), "header size 124 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"OS/2 2.x header size 64", WithHeaderSize(64), "header size 64 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"header size 0", WithHeaderSize(0), "header size 0 is neither 40 (Windows) nor 12 (OS/2)"},
       {"OS/2 1x1 1-bit file of 36 bytes",
-       BuildBmp({.core = true, .width = 1, .height = 1, .bitCount = 1, .colours = DistinctColours(2)})},
-      {"Windows colour table cut short", Truncated(windows8, 54 + 255 * 4)},
-      {"OS/2 colour table cut short", Truncated(core4, 26 + 15 * 3 + 2)},
-      {"bfSize smaller than bfOffBits", BuildBmp({.bitCount = 24, .bfSize = 53, .bfOffBits = 54})},
-      {"bfSize larger than the file", BuildBmp({.bitCount = 24, .bfSize = 54 + 16 + 1})},
-      {"pixel data cut short", Truncated(windows8, windows8.size() - 1)},
+       BuildBmp({.core = true, .width = 1, .height = 1, .bitCount = 1, .colours = DistinctColours(2)}),
+       "file ends inside the information header"},
+      {"Windows colour table cut short", Truncated(windows8, 54 + 255 * 4),
+       "file ends 1020 bytes into a colour table of 1024"},
+      {"OS/2 colour table cut short", Truncated(core4, 26 + 15 * 3 + 2),
+       "file ends at colour 15 of an OS/2 colour table of 16"},
+      {"bfSize smaller than bfOffBits", BuildBmp({.bitCount = 24, .bfSize = 53, .bfOffBits = 54}),
+       "bfSize 53 is below bfOffBits 54"},
+      {"bfSize larger than the file", BuildBmp({.bitCount = 24, .bfSize = 54 + 16 + 1}),
+       "file ends 16 bytes into the pixels, of 17"},
+      {"pixel data cut short", Truncated(windows8, windows8.size() - 1), "file ends 7 bytes into the pixels, of 8"},
       {"pixels past what a 32-bit position names",
-       BuildBmp({.bitCount = 24, .bfSize = 0xFFFFFFF0u, .bfOffBits = 0xFFFFFFE0u})},
+       BuildBmp({.bitCount = 24, .bfSize = 0xFFFFFFF0u, .bfOffBits = 0xFFFFFFE0u}),
+       "file ends 0 bytes into the pixels, of 16"},
   };
 }
 
