@@ -26,6 +26,7 @@ struct DiffCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<DiffCase>& info) { return info.param.name; }
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name << " (seed " << c.seed << ", " << c.colours << " colours)"; }
 
 // A draw call of the given kind; the source y counts as the draw call does.
 DrawCall MakeCall(Generator& g, Stretch kind, int width, int height) {
