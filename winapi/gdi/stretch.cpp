@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -50,7 +51,6 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
   const int count = static_cast<int>(std::min<i64>(rows, 2 * i64{threads}));
   struct Band {
     i64 from, to, first;
-    std::unique_ptr<RowDecoder> decoder;
   };
   std::vector<Band> bands(count);
   std::vector<int> order(count);
@@ -61,11 +61,32 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
     order[b] = b;
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bands[a].first < bands[b].first; });
-  for (int b : order) bands[b].decoder = decoder.Fork(bands[b].first);
+  // Task 0 forks the decoders in order while the other tasks draw the bands
+  // whose decoders are ready: finding a run-length band's start is a pass
+  // over the codes before it, which then overlaps the drawing. Tasks are
+  // taken in rising order, so task 0 is under way before any band waits.
+  std::vector<std::unique_ptr<RowDecoder>> forks(count);
+  std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]);
+  for (int i = 0; i < count; ++i) ready[i].store(false);
   std::atomic<bool> failed{false};
-  RunBands(count, [&](int b) {
+  RunBands(count + 1, [&](int task) {
+    if (task == 0) {
+      for (int i = 0; i < count; ++i) {
+        try {
+          forks[i] = decoder.Fork(bands[order[i]].first);
+        } catch (...) {
+          failed.store(true);
+        }
+        ready[i].store(true, std::memory_order_release);
+        ready[i].notify_one();
+      }
+      return;
+    }
+    const int i = task - 1;
+    ready[i].wait(false, std::memory_order_acquire);
+    if (!forks[i]) return;
     try {
-      Resample(*bands[b].decoder, hp, vp, at, bands[b].from, bands[b].to);
+      Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
     } catch (...) {
       failed.store(true);
     }
