@@ -1,7 +1,9 @@
 // The renderer's pool (see band_pool.h).
 #include "winapi/gdi/band_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,14 +59,22 @@ class Pool {
   }
 
  private:
+  // The workers take none of the program's signals (an end request goes to
+  // the program's own thread), only the faults of their own drawing: a bus
+  // error from a mapped file cut short must reach its handler there.
   void Grow(int wanted) {
+    sigset_t all, old;
+    sigfillset(&all);
+    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
     while (static_cast<int>(workers_.size()) < wanted) {
       try {
         workers_.emplace_back([this, index = static_cast<int>(workers_.size())] { Serve(index); });
       } catch (...) {
-        return;  // fewer threads draw; the calling thread draws what is left
+        break;  // fewer threads draw; the calling thread draws what is left
       }
     }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
   // Takes bands until none is left.
