@@ -191,8 +191,8 @@ PICTURE(Indexed8_Fits_320x160, Uncompressed(320, 160, 8))
 
 }  // namespace
 
-// Each on one thread, then on every CPU.
-#define ON_ONE_AND_ALL(name, unit) BENCHMARK(BM_##name)->ArgName("threads")->Arg(1)->Arg(0)->Unit(unit)
+// Each on one thread, on two, then on every CPU.
+#define ON_ONE_AND_ALL(name, unit) BENCHMARK(BM_##name)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(unit)
 ON_ONE_AND_ALL(Indexed8_4000x3000, benchmark::kMillisecond);
 ON_ONE_AND_ALL(Indexed1_4000x3000, benchmark::kMillisecond);
 ON_ONE_AND_ALL(Indexed4_4000x3000, benchmark::kMillisecond);
