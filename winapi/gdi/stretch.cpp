@@ -129,7 +129,10 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
       surface.pixels + (ay.destStart + ay.visibleFrom) * surface.stride + (ax.destStart + ax.visibleFrom),
       surface.stride, height, topDown, ay.flip};
   const i64 destPixels = (ax.visibleTo - ax.visibleFrom) * (ay.visibleTo - ay.visibleFrom);
-  const i64 sourcePixels = linesInPicture * (hp.hi - hp.lo);
+  // A header can claim far more pixels than its buffer holds; a byte gives
+  // at most 128 (two bytes of run-length code, 255 pixels).
+  const i64 sourcePixels = std::min<i64>(linesInPicture * (hp.hi - hp.lo),
+                                         static_cast<i64>(std::min<std::size_t>(cbBits, std::size_t{1} << 40)) * 128);
   if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels)) return Fail("out of memory while drawing");
   return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
 }
