@@ -27,6 +27,7 @@ using namespace gdi_stretch;
 // Source and destination pixels a draw touches below which one thread draws
 // it alone: waking the others would cost more than it saves.
 constexpr i64 kWorthSharing = i64{1} << 18;
+constexpr int kFewestForRunLength = 4;
 
 thread_local char t_failure[128];
 
@@ -41,10 +42,13 @@ int Fail(const char* format, ...) {
 // Destination rows drawn in bands, each with a decoder of its own, forked in
 // the order of their first memory rows.
 bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at,
-                 i64 work) {
+                 i64 work, bool runLength) {
   const i64 rows = static_cast<i64>(vp.rows.size());
   const int threads = RenderThreads();
-  if (threads <= 1 || work < kWorthSharing || rows < 2) {
+  // Finding where each run-length band starts costs one thread most of a
+  // decoding pass: with fewer threads beside it nothing is gained.
+  const int fewest = runLength ? kFewestForRunLength : 2;
+  if (threads < fewest || work < kWorthSharing || rows < 2) {
     Resample(decoder, hp, vp, at, 0, rows);
     return true;
   }
@@ -133,7 +137,10 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
   // at most 128 (two bytes of run-length code, 255 pixels).
   const i64 sourcePixels = std::min<i64>(linesInPicture * (hp.hi - hp.lo),
                                          static_cast<i64>(std::min<std::size_t>(cbBits, std::size_t{1} << 40)) * 128);
-  if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels)) return Fail("out of memory while drawing");
+  const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels, runLength)) {
+    return Fail("out of memory while drawing");
+  }
   return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
 }
 
