@@ -273,7 +273,10 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
   const std::size_t length = size + skip;
   InstallBusHandler();
   // Read-only: a writable private view would copy every page it brings in.
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+  // The pages come in as the draw first reads them, on all its threads at
+  // once; bringing them all in here first took one thread through every
+  // page, seconds for a large file with holes.
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
   if (base == MAP_FAILED) return nullptr;
   const auto from = reinterpret_cast<std::uintptr_t>(base);
   Guard* guard = TakeGuard(from, from + length);

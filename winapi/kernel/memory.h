@@ -29,9 +29,9 @@ BOOL VirtualFree(void* address, std::size_t size, DWORD freeType);
 std::uint64_t MemoryAvailableForBlock();
 
 // A private, read-only view of `size` bytes of the open file `fd` from
-// `offset`, its pages brought in from the file's cache. Null when the file
-// is shorter or cannot be mapped (then read it instead). Released with
-// VirtualFree(view, 0, MEM_RELEASE), like a block.
+// `offset`, its pages read from the file's cache as they are touched. Null
+// when the file is shorter or cannot be mapped (then read it instead).
+// Released with VirtualFree(view, 0, MEM_RELEASE), like a block.
 // Should another program cut the file short while the view is alive, the
 // pages past the new end read as zero instead of ending the process with a
 // bus error, and FileViewCut tells that it happened.
