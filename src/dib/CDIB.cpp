@@ -35,9 +35,9 @@ std::unique_ptr<BYTE[]> AllocateInfoBlock() {
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]());
 }
 
-// Pixel buffers from this size on come straight from the system's large-block
-// service: a big picture is read into fresh memory, and the huge pages it
-// maps take that read several times faster than the heap's small pages.
+// Pixel buffers from this size on are the file's mapped pages or, where the
+// file cannot be mapped, come straight from the system's large-block service;
+// either way they are held against what the system can give first.
 constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 
 struct BitsDeleter {
