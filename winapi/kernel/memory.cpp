@@ -160,35 +160,82 @@ std::uint64_t MachineAvailable() {
   return kib == kUnlimited ? kUnlimited : kib * 1024;
 }
 
-// The room under memory.max of the process's cgroup and of every cgroup
-// above it (cgroup v2).
-std::uint64_t CgroupRoom() {
-  char membership[4096];
-  if (!ReadSmallFile("/proc/self/cgroup", membership, sizeof membership)) return kUnlimited;
-  const char* line = std::strstr(membership, "0::");
-  if (line == nullptr) return kUnlimited;
-  char path[4096 + 64] = "/sys/fs/cgroup";
-  std::size_t base = std::strlen(path);
-  for (const char* p = line + 3; *p != '\0' && *p != '\n' && base + 1 < sizeof path - 32; ++p) path[base++] = *p;
+// The value after `key` and a blank at the start of a line of `text`
+// (memory.stat); 0 when there is none.
+std::uint64_t StatValue(const char* text, const char* key) {
+  const std::size_t length = std::strlen(key);
+  for (const char* line = text; line != nullptr && *line != '\0';) {
+    if (std::strncmp(line, key, length) == 0 && line[length] == ' ') {
+      const std::uint64_t value = NumberAt(line + length + 1);
+      return value == kUnlimited ? 0 : value;
+    }
+    line = std::strchr(line, '\n');
+    if (line != nullptr) ++line;
+  }
+  return 0;
+}
+
+// One cgroup hierarchy's files: its limit, its usage, and the name in
+// memory.stat of the file cache that the usage counts, which the kernel
+// gives back before it refuses memory.
+struct CgroupFiles {
+  const char* mount;
+  const char* limit;
+  const char* usage;
+  const char* cache;
+};
+constexpr CgroupFiles kCgroupV2{"/sys/fs/cgroup", "/memory.max", "/memory.current", "file"};
+constexpr CgroupFiles kCgroupV2Hybrid{"/sys/fs/cgroup/unified", "/memory.max", "/memory.current", "file"};
+constexpr CgroupFiles kCgroupV1{"/sys/fs/cgroup/memory", "/memory.limit_in_bytes", "/memory.usage_in_bytes", "cache"};
+
+// The least room under the limit of the cgroup `relative` (a path of
+// /proc/self/cgroup, up to its line's end) and of every cgroup above it.
+std::uint64_t RoomUnder(const CgroupFiles& files, const char* relative) {
+  char path[4096 + 64];
+  std::strcpy(path, files.mount);
+  const std::size_t mount = std::strlen(path);
+  std::size_t base = mount;
+  for (const char* p = relative; *p != '\0' && *p != '\n' && base + 1 < sizeof path - 32; ++p) path[base++] = *p;
+  while (base > mount && path[base - 1] == '/') --base;
   path[base] = '\0';
   std::uint64_t room = kUnlimited;
   for (;;) {
     char value[64];
-    std::strcpy(path + base, "/memory.max");
+    std::strcpy(path + base, files.limit);
     if (ReadSmallFile(path, value, sizeof value)) {
-      const std::uint64_t max = NumberAt(value);
-      std::strcpy(path + base, "/memory.current");
-      if (max != kUnlimited && ReadSmallFile(path, value, sizeof value)) {
-        const std::uint64_t current = NumberAt(value);
-        room = std::min(room, Room(max, current == kUnlimited ? 0 : current));
+      const std::uint64_t limit = NumberAt(value);
+      std::strcpy(path + base, files.usage);
+      if (limit != kUnlimited && ReadSmallFile(path, value, sizeof value)) {
+        std::uint64_t used = NumberAt(value);
+        if (used == kUnlimited) used = 0;
+        char stat[8192];
+        std::strcpy(path + base, "/memory.stat");
+        if (ReadSmallFile(path, stat, sizeof stat)) used -= std::min(used, StatValue(stat, files.cache));
+        room = std::min(room, Room(limit, used));
       }
     }
     // Up one level, to the root of the hierarchy.
     path[base] = '\0';
     char* slash = std::strrchr(path, '/');
-    if (slash == nullptr || static_cast<std::size_t>(slash - path) < std::strlen("/sys/fs/cgroup")) break;
+    if (slash == nullptr || static_cast<std::size_t>(slash - path) < mount) break;
     base = static_cast<std::size_t>(slash - path);
-    path[base] = '\0';
+  }
+  return room;
+}
+
+// The room under the memory limits of the process's cgroups: version 2
+// (alone, or beside version 1), and version 1's memory controller.
+std::uint64_t CgroupRoom() {
+  char membership[4096];
+  if (!ReadSmallFile("/proc/self/cgroup", membership, sizeof membership)) return kUnlimited;
+  std::uint64_t room = kUnlimited;
+  const char* unified = std::strncmp(membership, "0::", 3) == 0 ? membership : std::strstr(membership, "\n0::");
+  if (unified != nullptr) {
+    const char* relative = std::strstr(unified, "::") + 2;
+    room = std::min(RoomUnder(kCgroupV2, relative), RoomUnder(kCgroupV2Hybrid, relative));
+  }
+  if (const char* memory = std::strstr(membership, ":memory:"); memory != nullptr) {
+    room = std::min(room, RoomUnder(kCgroupV1, memory + std::strlen(":memory:")));
   }
   return room;
 }
