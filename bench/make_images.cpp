@@ -171,6 +171,30 @@ Writer Rgb24WithTable(int width, int height, std::uint64_t seed) {
   return w;
 }
 
+// 16 bits (5-5-5) and 32 bits: the same gradients as 24 bits, and a table
+// of 256 entries for the palette as there.
+Writer Direct(int width, int height, int bitCount, std::uint64_t seed) {
+  Writer w = Headers(width, height, bitCount, 0, 256, Ramp(256));
+  Noise noise(seed);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const int b = Clamp(255 * x / width + noise.Around(5), 0, 255);
+      const int g = Shade(x, y, width, height, 256, noise, 4);
+      const int r = Clamp(255 * y / height + noise.Around(5), 0, 255);
+      if (bitCount == 16) {
+        w.U16(std::uint32_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)));
+      } else {
+        w.U32(std::uint32_t(r << 16 | g << 8 | b));
+      }
+    }
+    if (bitCount == 16 && width % 2) w.U16(0);
+  }
+  Finish(w);
+  return w;
+}
+Writer Rgb16(int width, int height, std::uint64_t seed) { return Direct(width, height, 16, seed); }
+Writer Rgb32(int width, int height, std::uint64_t seed) { return Direct(width, height, 32, seed); }
+
 // RLE8: runs of 1 to 20 pixels following the gradient. Stretches of runs
 // shorter than 3 go out in absolute mode, as an encoder would write them.
 Writer Rle8(int width, int height, std::uint64_t seed) {
@@ -237,6 +261,10 @@ const Case kCases[] = {
     {"rle8_4000x3000.bmp", Rle8, 4000, 3000},
     {"8bit_fit_320x160.bmp", Indexed8, 320, 160},
     {"1bit_4000x3000.bmp", Indexed1, 4000, 3000},
+    {"16bit_table_4000x3000.bmp", Rgb16, 4000, 3000},
+    {"32bit_table_4000x3000.bmp", Rgb32, 4000, 3000},
+    {"24bit_table_10000x10000.bmp", Rgb24WithTable, 10000, 10000},
+    {"32bit_table_10000x10000.bmp", Rgb32, 10000, 10000},
 };
 
 }  // namespace

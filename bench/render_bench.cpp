@@ -1,5 +1,6 @@
 // The render step alone: StretchDIBits from a DIB in memory into a surface of
-// the preview frame's size (396 x 193 device pixels).
+// the preview frame's size (396 x 193 device pixels), on one thread and on
+// every CPU.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dib/DIBPlacement.h"
+#include "winapi/gdi/band_pool.h"
 #include "winapi/gdi/gdi.h"
 
 namespace {
@@ -64,10 +67,15 @@ Dib Uncompressed(int width, int height, int bitCount) {
         row[x / 2] |= static_cast<std::uint8_t>((v & 15) << ((x & 1) ? 0 : 4));
       } else if (bitCount == 8) {
         row[x] = v;
+      } else if (bitCount == 16) {
+        const std::uint32_t word = (v >> 3) << 10 | ((v * 3) & 0xF8) << 2 | (255 - v) >> 3;
+        row[2 * x] = static_cast<std::uint8_t>(word);
+        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
       } else {
-        row[3 * x] = v;
-        row[3 * x + 1] = static_cast<std::uint8_t>(v * 3);
-        row[3 * x + 2] = static_cast<std::uint8_t>(255 - v);
+        const int bytes = bitCount / 8;
+        row[bytes * x] = v;
+        row[bytes * x + 1] = static_cast<std::uint8_t>(v * 3);
+        row[bytes * x + 2] = static_cast<std::uint8_t>(255 - v);
       }
     }
   }
@@ -138,71 +146,63 @@ Dib Rle4(int width, int height) {
   return d;
 }
 
-// Draws `dib` as the preview does: stretched over the frame when it is
-// larger, at its own size and centred otherwise.
+// Draws `dib` as the preview does: placed in the frame by the preview's own
+// placement, at its own size when it fits and stretched otherwise, on as many
+// threads as the benchmark's argument says (0: every CPU the process has).
 void Render(benchmark::State& state, const Dib& dib) {
+  gdi_stretch::SetRenderThreads(static_cast<int>(state.range(0)));
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kFrameW) * kFrameH);
   PixelSurface surface{pixels.data(), kFrameW, kFrameH, kFrameW};
   HDC dc = CreateSurfaceDC(surface);
   const int w = dib.Info()->bmiHeader.biWidth;
   const int h = dib.Info()->bmiHeader.biHeight;
-  const bool fits = w <= kFrameW && h <= kFrameH;
-  const int x = fits ? (kFrameW - w) / 2 : 0;
-  const int y = fits ? (kFrameH - h) / 2 : 0;
-  const int dw = fits ? w : kFrameW;
-  const int dh = fits ? h : kFrameH;
+  const DIBPlacement place = PlaceDIB(w, h, kFrameW, kFrameH);
+  const bool fits = place.width >= w && place.height >= h;
+  const int dw = fits ? w : place.width;
+  const int dh = fits ? h : place.height;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        StretchDIBits(dc, x, y, dw, dh, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY,
-                      dib.bits.size()));
+    benchmark::DoNotOptimize(StretchDIBits(dc, place.x, place.y, dw, dh, 0, 0, w, h, dib.bits.data(), dib.Info(),
+                                           DIB_RGB_COLORS, SRCCOPY, dib.bits.size()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(w) * h);
+  state.counters["threads"] = gdi_stretch::RenderThreads();
   DeleteDC(dc);
+  gdi_stretch::SetRenderThreads(0);
 }
 
-void BM_Indexed8_4000x3000(benchmark::State& state) {
-  static const Dib dib = Uncompressed(4000, 3000, 8);
-  Render(state, dib);
-}
-void BM_Indexed1_4000x3000(benchmark::State& state) {
-  static const Dib dib = Uncompressed(4000, 3000, 1);
-  Render(state, dib);
-}
-void BM_Indexed4_4000x3000(benchmark::State& state) {
-  static const Dib dib = Uncompressed(4000, 3000, 4);
-  Render(state, dib);
-}
-void BM_Rgb24_4000x3000(benchmark::State& state) {
-  static const Dib dib = Uncompressed(4000, 3000, 24);
-  Render(state, dib);
-}
-void BM_Rle8_4000x3000(benchmark::State& state) {
-  static const Dib dib = Rle8(4000, 3000);
-  Render(state, dib);
-}
-void BM_Rle4_4000x3000(benchmark::State& state) {
-  static const Dib dib = Rle4(4000, 3000);
-  Render(state, dib);
-}
-void BM_Indexed8_10000x10000(benchmark::State& state) {
-  static const Dib dib = Uncompressed(10000, 10000, 8);
-  Render(state, dib);
-}
-void BM_Indexed8_Fits_320x160(benchmark::State& state) {
-  static const Dib dib = Uncompressed(320, 160, 8);
-  Render(state, dib);
-}
+#define PICTURE(name, make)                  \
+  void BM_##name(benchmark::State& state) { \
+    static const Dib dib = make;             \
+    Render(state, dib);                      \
+  }
+
+PICTURE(Indexed8_4000x3000, Uncompressed(4000, 3000, 8))
+PICTURE(Indexed1_4000x3000, Uncompressed(4000, 3000, 1))
+PICTURE(Indexed4_4000x3000, Uncompressed(4000, 3000, 4))
+PICTURE(Rgb16_4000x3000, Uncompressed(4000, 3000, 16))
+PICTURE(Rgb24_4000x3000, Uncompressed(4000, 3000, 24))
+PICTURE(Rgb32_4000x3000, Uncompressed(4000, 3000, 32))
+PICTURE(Rle8_4000x3000, Rle8(4000, 3000))
+PICTURE(Rle4_4000x3000, Rle4(4000, 3000))
+PICTURE(Indexed8_10000x10000, Uncompressed(10000, 10000, 8))
+PICTURE(Rgb24_10000x10000, Uncompressed(10000, 10000, 24))
+PICTURE(Indexed8_Fits_320x160, Uncompressed(320, 160, 8))
 
 }  // namespace
 
-BENCHMARK(BM_Indexed8_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indexed1_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indexed4_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rgb24_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rle8_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rle4_4000x3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indexed8_10000x10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indexed8_Fits_320x160)->Unit(benchmark::kMicrosecond);
+// Each on one thread, on two, then on every CPU.
+#define ON_ONE_AND_ALL(name, unit) BENCHMARK(BM_##name)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(unit)
+ON_ONE_AND_ALL(Indexed8_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Indexed1_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Indexed4_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rgb16_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rgb24_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rgb32_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rle8_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rle4_4000x3000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Indexed8_10000x10000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Rgb24_10000x10000, benchmark::kMillisecond);
+ON_ONE_AND_ALL(Indexed8_Fits_320x160, benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

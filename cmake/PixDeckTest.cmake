@@ -1,16 +1,16 @@
-# pixdeck_add_test(NAME SOURCES src... LIBS lib...)
+# pixdeck_add_test(NAME [PREFIX text] SOURCES src... LIBS lib...)
 # One GoogleTest executable whose cases CTest runs one per process, headless,
 # with a settings folder of the build's own so that no user settings are touched.
 include(GoogleTest)
 find_package(GTest QUIET)
 
 function(pixdeck_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PIXDECK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              PIXDECK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(env "QT_QPA_PLATFORM=offscreen" "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config/${name}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}"
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}" PROPERTIES ENVIRONMENT "${env}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()

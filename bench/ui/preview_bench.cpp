@@ -50,8 +50,7 @@ constexpr int kPreviewsInARow = 100;
 
 // One plain read: open, read the whole file into a fresh buffer in one
 // request, close and free, as a process of its own would. With `huge` the
-// buffer is advised onto huge pages, as the program's reader does for large
-// pictures.
+// buffer is advised onto huge pages.
 bool PlainRead(const fs::path& path, bool huge) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
@@ -251,8 +250,8 @@ int TimeMain(const fs::path& pictures, int rounds) {
     std::printf("\n");
   }
   std::printf("  read: open, read the whole file into fresh memory, close, free; huge read: the same on huge\n"
-              "  pages, as the program reads large pictures; drawn: the handler's return; + repaint: until\n"
-              "  the frame has painted.\n");
+              "  pages; drawn: the handler's return; + repaint: until the frame has painted (the screen\n"
+              "  itself: screen_bench).\n");
   return 0;
 }
 

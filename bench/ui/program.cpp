@@ -124,6 +124,18 @@ bool SettleUntilPainted(const std::vector<HWND>& controls) {
   return allPainted();
 }
 
+bool ActivateAndFocus(HWND control) {
+  auto* widget = static_cast<QWidget*>(Widget(control));
+  QWidget* top = widget->window();
+  top->raise();
+  top->activateWindow();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!top->isActiveWindow() && std::chrono::steady_clock::now() < deadline) Settle();
+  SetFocus(control);
+  Settle();
+  return top->isActiveWindow();
+}
+
 int Count(int listId) { return static_cast<int>(SendMessageA(Control(listId), LB_GETCOUNT, 0, 0)); }
 
 int Row(int listId, const std::string& text) {

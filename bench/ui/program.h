@@ -37,6 +37,11 @@ void Settle();
 // when one has not after a few seconds.
 bool SettleUntilPainted(const std::vector<HWND>& controls);
 
+// Raises and activates the main window and gives `control` the keyboard
+// focus, as a user's click on the window would; true once the window system
+// says the window is active.
+bool ActivateAndFocus(HWND control);
+
 int Count(int listId);
 // The row of the entry `text` in a list of the form, or -1.
 int Row(int listId, const std::string& text);

@@ -1,6 +1,9 @@
 #include "dib/CDIB.h"
 
+#include <cinttypes>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -32,9 +35,9 @@ std::unique_ptr<BYTE[]> AllocateInfoBlock() {
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]());
 }
 
-// Pixel buffers from this size on come straight from the system's large-block
-// service: a big picture is read into fresh memory, and the huge pages it
-// maps take that read several times faster than the heap's small pages.
+// Pixel buffers from this size on are the file's mapped pages or, where the
+// file cannot be mapped, come straight from the system's large-block service;
+// either way they are held against what the system can give first.
 constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 
 struct BitsDeleter {
@@ -42,6 +45,15 @@ struct BitsDeleter {
   void operator()(BYTE* bits) const { FreeBits(bits, size); }
 };
 using BitsBlock = std::unique_ptr<BYTE[], BitsDeleter>;
+
+// A large picture kept in a file on disk is not copied at all: its pixels
+// are the file's own cached pages, mapped. Reading them into fresh memory
+// instead costs the system preparing every page, which after a pause in the
+// user's browsing is several times the cost of the read itself.
+BitsBlock MapBits(CFile* file, std::uint64_t position, std::size_t size) {
+  if (size < kLargeBlock || file->m_hFile < 0) return BitsBlock(nullptr, BitsDeleter{size});
+  return BitsBlock(const_cast<BYTE*>(MapFileView(file->m_hFile, position, size)), BitsDeleter{size});
+}
 
 BitsBlock AllocateBits(std::size_t size) {
   BYTE* bits = size >= kLargeBlock
@@ -83,19 +95,31 @@ void CDIB::Release() {
 
 void CDIB::Serialize(CArchive&) {}
 
+BOOL CDIB::Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(m_szFailure, sizeof m_szFailure, format, args);
+  va_end(args);
+  return 0;
+}
+
 BOOL CDIB::Create(int width, int height) {
   Release();
+  m_szFailure[0] = '\0';
 
   auto info = AllocateInfoBlock();
-  if (!info) return 0;
+  if (!info) return Fail("no memory for the header block");
 
   // Counted in 64 bits: a size that does not fit in memory's range cannot be
   // allocated, the same outcome as memory running out.
   const std::int64_t rowLength = (static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
   const std::int64_t size = rowLength * height;
-  if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max()) return 0;
+  if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max()) {
+    return Fail("%d x %d pixels do not fit in memory's range", width, height);
+  }
+  if (!FitsInMemory(static_cast<std::uint64_t>(size))) return 0;
   auto bits = AllocateBits(static_cast<std::size_t>(size));
-  if (!bits) return 0;
+  if (!bits) return Fail("no memory for %" PRId64 " bytes of pixels", size);
 
   auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.get());
   header->biSize = kWindowsHeaderSize;
@@ -124,24 +148,29 @@ BOOL CDIB::Create(int width, int height) {
 }
 
 BOOL CDIB::Load(CFile* file) {
-  if (file == nullptr) return 0;
+  m_szFailure[0] = '\0';
+  if (file == nullptr) return Fail("no file");
   // Every offset counts from where the bitmap starts in the file.
   const std::uint64_t start = file->GetPosition();
 
   BITMAPFILEHEADER fileHeader;
-  if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return 0;
-  if (fileHeader.bfType != kBitmapType) return 0;
+  if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return Fail("file ends inside the file header");
+  if (fileHeader.bfType != kBitmapType) {
+    return Fail("file type 0x%04X is not BM", static_cast<unsigned>(fileHeader.bfType));
+  }
 
   // Read at the Windows header's length before the kind is known.
   BITMAPINFOHEADER header;
-  if (file->Read(&header, sizeof header) != sizeof header) return 0;
+  if (file->Read(&header, sizeof header) != sizeof header) return Fail("file ends inside the information header");
 
   bool core = false;
   if (header.biSize == kCoreHeaderSize) {
     core = true;
     file->Seek(static_cast<LONG>(start + kFileHeaderSize), CFile::begin);
     BITMAPCOREHEADER coreHeader;
-    if (file->Read(&coreHeader, sizeof coreHeader) != sizeof coreHeader) return 0;
+    if (file->Read(&coreHeader, sizeof coreHeader) != sizeof coreHeader) {
+      return Fail("file ends inside the OS/2 header");
+    }
     header = BITMAPINFOHEADER{};
     header.biSize = kWindowsHeaderSize;
     header.biWidth = coreHeader.bcWidth;
@@ -149,40 +178,57 @@ BOOL CDIB::Load(CFile* file) {
     header.biPlanes = coreHeader.bcPlanes;
     header.biBitCount = coreHeader.bcBitCount;
   } else if (header.biSize != kWindowsHeaderSize) {
-    return 0;
+    return Fail("header size %u is neither 40 (Windows) nor 12 (OS/2)", static_cast<unsigned>(header.biSize));
   }
 
   const int numColors = DIBNumColors(&header);
   const DWORD bitsSize = fileHeader.bfSize - fileHeader.bfOffBits;
 
   auto info = AllocateInfoBlock();
-  if (!info) return 0;
+  if (!info) return Fail("no memory for the header block");
   std::memcpy(info.get(), &header, sizeof header);
 
   RGBQUAD* table = ColorTable(info.get());
   if (!core) {
     const UINT tableSize = static_cast<UINT>(numColors) * sizeof(RGBQUAD);
-    if (file->Read(table, tableSize) != tableSize) return 0;
+    const UINT got = file->Read(table, tableSize);
+    if (got != tableSize) return Fail("file ends %u bytes into a colour table of %u", got, tableSize);
   } else {
     for (int i = 0; i < numColors; ++i) {
       RGBTRIPLE triple;
-      if (file->Read(&triple, sizeof triple) != sizeof triple) return 0;
+      if (file->Read(&triple, sizeof triple) != sizeof triple) {
+        return Fail("file ends at colour %d of an OS/2 colour table of %d", i, numColors);
+      }
       table[i] = RGBQUAD{triple.rgbtBlue, triple.rgbtGreen, triple.rgbtRed, 0};
     }
   }
 
   // With bfSize below bfOffBits the difference wraps to a size that a 64-bit
   // system may well grant; such a file has no pixel data at all.
-  if (fileHeader.bfSize < fileHeader.bfOffBits) return 0;
-  auto bits = AllocateBits(bitsSize);
-  if (!bits) return 0;
+  if (fileHeader.bfSize < fileHeader.bfOffBits) {
+    return Fail("bfSize %u is below bfOffBits %u", static_cast<unsigned>(fileHeader.bfSize),
+                static_cast<unsigned>(fileHeader.bfOffBits));
+  }
+  // Decided before a byte of the pixels is read: a picture declared larger
+  // than what the system can give would otherwise take the machine's memory
+  // (or the process) down with it, however little the file really holds.
+  if (!FitsInMemory(bitsSize)) return 0;
 
   // A position past what 32 bits can name cannot be sought; counting it in
   // 32 bits would wrap and read some other part of the file as pixels.
   const std::uint64_t bitsPosition = start + fileHeader.bfOffBits;
-  if (bitsPosition > std::numeric_limits<DWORD>::max()) return 0;
-  file->Seek(static_cast<LONG>(static_cast<DWORD>(bitsPosition)), CFile::begin);
-  if (file->Read(bits.get(), bitsSize) != bitsSize) return 0;
+  const bool nameable = bitsPosition <= std::numeric_limits<DWORD>::max();
+  BitsBlock bits = nameable ? MapBits(file, bitsPosition, bitsSize) : BitsBlock(nullptr, BitsDeleter{bitsSize});
+  if (!bits) {
+    bits = AllocateBits(bitsSize);
+    if (!bits) return Fail("no memory for %u bytes of pixels", static_cast<unsigned>(bitsSize));
+    if (!nameable) return Fail("pixels at %" PRIu64 " lie past what a 32-bit position names", bitsPosition);
+    file->Seek(static_cast<LONG>(static_cast<DWORD>(bitsPosition)), CFile::begin);
+    const UINT got = file->Read(bits.get(), bitsSize);
+    if (got != bitsSize) {
+      return Fail("file ends %u bytes into the pixels, of %u", got, static_cast<unsigned>(bitsSize));
+    }
+  }
 
   Release();
   m_pInfo = reinterpret_cast<BITMAPINFO*>(info.release());
@@ -191,8 +237,15 @@ BOOL CDIB::Load(CFile* file) {
   return 1;
 }
 
+BOOL CDIB::FitsInMemory(std::uint64_t size) {
+  if (size < kLargeBlock) return 1;
+  const std::uint64_t available = MemoryAvailableForBlock();
+  if (size <= available) return 1;
+  return Fail("the pixels take %" PRIu64 " bytes, more than the %" PRIu64 " the system can give", size, available);
+}
+
 int CDIB::Draw(CDC* dc, int x, int y, int width, int height) {
-  if (m_pInfo == nullptr || m_pBits == nullptr) return 0;
+  if (m_pInfo == nullptr || m_pBits == nullptr) return Fail("no image");
   const std::int64_t imageWidth = m_pInfo->bmiHeader.biWidth;
   // A top-down image (negative height) is as tall as the size of its height.
   // No buffer holds 2^31 rows, so the one height beyond int's range can
@@ -209,8 +262,14 @@ int CDIB::Draw(CDC* dc, int x, int y, int width, int height) {
     destWidth = w;
     destHeight = h;
   }
-  return ::StretchDIBits(dc != nullptr ? dc->GetSafeHdc() : nullptr, x, y, destWidth, destHeight, 0, 0, w, h,
-                         m_pBits, m_pInfo, DIB_RGB_COLORS, SRCCOPY, m_nBitsSize);
+  m_szFailure[0] = '\0';
+  const int lines = ::StretchDIBits(dc != nullptr ? dc->GetSafeHdc() : nullptr, x, y, destWidth, destHeight, 0, 0, w,
+                                    h, m_pBits, m_pInfo, DIB_RGB_COLORS, SRCCOPY, m_nBitsSize);
+  // Another program cut the file short under the mapped pixels: what was
+  // drawn from past the new end is not the picture.
+  if (m_nBitsSize >= kLargeBlock && FileViewCut(m_pBits)) return Fail("the file was cut short while it was drawn");
+  if (lines == 0) return Fail("%s", StretchDIBitsFailure());
+  return lines;
 }
 
 int CDIB::GetWidth() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biWidth : 0; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "framework/CObject.h"
 #include "winapi/types.h"
@@ -32,10 +33,13 @@ class CDIB : public CObject {
   // A blank 8-bit grey-scale image; 0 when memory ran out (then no image).
   virtual BOOL Create(int width, int height);
   // Reads the bitmap at the file's current position; 0 when refused (the
-  // previous image remains). The file's own errors pass through.
+  // previous image remains). The file's own errors pass through. The pixels
+  // of a large picture in a file on disk are the file's own pages, mapped
+  // read-only: they are never to be written through m_pBits.
   virtual BOOL Load(CFile* file);
   // At its own size at (x, y) when the rectangle is large enough for it,
-  // otherwise stretched over the rectangle. Returns the scan lines drawn.
+  // otherwise stretched over the rectangle. Returns the scan lines drawn; 0
+  // also when the file behind the pixels was cut short while they were read.
   virtual int Draw(CDC* dc, int x, int y, int width, int height);
   virtual int GetWidth() const;
   virtual int GetHeight() const;
@@ -43,14 +47,23 @@ class CDIB : public CObject {
   int GetNumColors() const;
   // Bytes in the pixel buffer (0 while the object holds no image).
   std::size_t GetBitsSize() const { return m_nBitsSize; }
+  // Why the last Create, Load or Draw gave 0, in words for a log ("" after
+  // one that succeeded). Never shown in the window.
+  const char* GetFailureReason() const { return m_szFailure; }
 
   BITMAPINFO* m_pInfo = nullptr;
   BYTE* m_pBits = nullptr;
 
  private:
   void Release();
+  // Whether a pixel buffer of `size` bytes can be had from the system; notes
+  // why not.
+  BOOL FitsInMemory(std::uint64_t size);
+  // Notes why and returns 0.
+  [[gnu::format(printf, 2, 3)]] BOOL Fail(const char* format, ...);
 
   // The draw call cannot tell how long the buffer is; a header may claim
   // more rows than the file gave.
   std::size_t m_nBitsSize = 0;
+  char m_szFailure[160] = "";
 };

@@ -24,7 +24,7 @@ using Args = std::vector<std::string>;
 
 // A small well-formed picture, so that picking it shows no message.
 std::string Picture() {
-  dibtest::BmpSpec spec;
+  dibtest::BmpRecipe spec;
   spec.colours = dibtest::DistinctColours(3);
   spec.clrUsed = 3;
   spec.pixels.assign(dibtest::RowBytes(spec.width, 8) * 2, 1);

@@ -25,7 +25,7 @@ class ScaledPreviewTest : public ProgramTest {};
 TEST_F(ScaledPreviewTest, APictureThatFitsIsDrawnPixelForPixelInDevicePixels) {
   ASSERT_TRUE(kScaled);
   // A 2 x 2 chequer: colour 0 red, colour 1 blue.
-  dibtest::BmpSpec spec;
+  dibtest::BmpRecipe spec;
   spec.width = 2;
   spec.height = 2;
   spec.colours = {RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 0, 0, 0}};

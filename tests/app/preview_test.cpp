@@ -22,7 +22,7 @@
 #include "winapi/user/shell_dialogs.h"
 
 namespace fs = std::filesystem;
-using dibtest::BmpSpec;
+using dibtest::BmpRecipe;
 
 namespace {
 
@@ -65,7 +65,7 @@ RGBQUAD Quad(std::uint32_t rgb) {
 
 // An 8-bit picture of one colour.
 dibtest::Bytes Solid(LONG w, LONG h, std::uint32_t rgb) {
-  BmpSpec spec;
+  BmpRecipe spec;
   spec.width = w;
   spec.height = h;
   spec.colours = {Quad(rgb)};
@@ -174,7 +174,7 @@ TEST_F(PreviewTest, PicturesArePlacedInTheFrameByTheirSize) {
 }
 
 TEST_F(PreviewTest, ATopDownPictureIsCentredByItsRealHeightTheRightWayUp) {
-  BmpSpec spec;
+  BmpRecipe spec;
   spec.width = 2;
   spec.height = -3;  // rows stored top first
   spec.colours = {Quad(kRed), Quad(kGreen), Quad(kBlue)};
@@ -248,7 +248,7 @@ TEST_F(PreviewTest, TheArrowKeysLoadEachFilePassed) {
 }
 
 TEST_F(PreviewTest, APictureWithoutAColourTableIsToldTwiceAndLeavesTheFrameBlack) {
-  BmpSpec spec;
+  BmpRecipe spec;
   spec.width = 4;
   spec.height = 4;
   spec.bitCount = 24;
@@ -399,7 +399,7 @@ TEST_F(PreviewTest, AFileAnotherProgramHoldsOpenForWritingStillShows) {
 TEST_F(PreviewTest, AtMostOneImageIsHeldAfterManyLoads) {
   Picture("a.bmp", Solid(60, 60, kRed));
   Picture("b.bmp", Solid(30, 30, kGreen));
-  BmpSpec spec;
+  BmpRecipe spec;
   spec.bitCount = 24;
   Picture("c.bmp", dibtest::BuildBmp(spec));  // a failed palette lets go of both
   RunProgram([this] {

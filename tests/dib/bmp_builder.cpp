@@ -31,55 +31,55 @@ std::vector<RGBQUAD> DistinctColours(std::size_t count) {
   return colours;
 }
 
-Bytes DefaultPixels(const BmpSpec& spec) {
-  const std::int64_t rows = spec.height < 0 ? -static_cast<std::int64_t>(spec.height) : spec.height;
-  Bytes pixels(RowBytes(spec.width, spec.bitCount) * static_cast<std::size_t>(rows));
+Bytes DefaultPixels(const BmpRecipe& recipe) {
+  const std::int64_t rows = recipe.height < 0 ? -static_cast<std::int64_t>(recipe.height) : recipe.height;
+  Bytes pixels(RowBytes(recipe.width, recipe.bitCount) * static_cast<std::size_t>(rows));
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i);
   return pixels;
 }
 
-Bytes BuildBmp(const BmpSpec& spec) {
+Bytes BuildBmp(const BmpRecipe& recipe) {
   Bytes header;
-  if (spec.core) {
-    Append<DWORD>(header, spec.headerSize ? spec.headerSize : 12);
-    Append<WORD>(header, static_cast<WORD>(spec.width));
-    Append<WORD>(header, static_cast<WORD>(spec.height));
-    Append<WORD>(header, spec.planes);
-    Append<WORD>(header, spec.bitCount);
-    for (const RGBQUAD& c : spec.colours) {
+  if (recipe.core) {
+    Append<DWORD>(header, recipe.headerSize ? recipe.headerSize : 12);
+    Append<WORD>(header, static_cast<WORD>(recipe.width));
+    Append<WORD>(header, static_cast<WORD>(recipe.height));
+    Append<WORD>(header, recipe.planes);
+    Append<WORD>(header, recipe.bitCount);
+    for (const RGBQUAD& c : recipe.colours) {
       header.push_back(c.rgbBlue);
       header.push_back(c.rgbGreen);
       header.push_back(c.rgbRed);
     }
   } else {
-    Append<DWORD>(header, spec.headerSize ? spec.headerSize : 40);
-    Append<LONG>(header, spec.width);
-    Append<LONG>(header, spec.height);
-    Append<WORD>(header, spec.planes);
-    Append<WORD>(header, spec.bitCount);
-    Append<DWORD>(header, spec.compression);
-    Append<DWORD>(header, spec.sizeImage);
-    Append<LONG>(header, spec.xPelsPerMeter);
-    Append<LONG>(header, spec.yPelsPerMeter);
-    Append<DWORD>(header, spec.clrUsed);
-    Append<DWORD>(header, spec.clrImportant);
-    for (const RGBQUAD& c : spec.colours) {
+    Append<DWORD>(header, recipe.headerSize ? recipe.headerSize : 40);
+    Append<LONG>(header, recipe.width);
+    Append<LONG>(header, recipe.height);
+    Append<WORD>(header, recipe.planes);
+    Append<WORD>(header, recipe.bitCount);
+    Append<DWORD>(header, recipe.compression);
+    Append<DWORD>(header, recipe.sizeImage);
+    Append<LONG>(header, recipe.xPelsPerMeter);
+    Append<LONG>(header, recipe.yPelsPerMeter);
+    Append<DWORD>(header, recipe.clrUsed);
+    Append<DWORD>(header, recipe.clrImportant);
+    for (const RGBQUAD& c : recipe.colours) {
       header.push_back(c.rgbBlue);
       header.push_back(c.rgbGreen);
       header.push_back(c.rgbRed);
       header.push_back(c.rgbReserved);
     }
   }
-  header.insert(header.end(), spec.gap, BYTE{0xEE});
-  const Bytes pixels = spec.pixels.empty() ? DefaultPixels(spec) : spec.pixels;
+  header.insert(header.end(), recipe.gap, BYTE{0xEE});
+  const Bytes pixels = recipe.pixels.empty() ? DefaultPixels(recipe) : recipe.pixels;
 
   const DWORD offBits = static_cast<DWORD>(14 + header.size());
   Bytes file;
   Append<WORD>(file, 0x4D42);
-  Append<DWORD>(file, spec.bfSize.value_or(static_cast<DWORD>(offBits + pixels.size())));
+  Append<DWORD>(file, recipe.bfSize.value_or(static_cast<DWORD>(offBits + pixels.size())));
   Append<WORD>(file, 0);
   Append<WORD>(file, 0);
-  Append<DWORD>(file, spec.bfOffBits.value_or(offBits));
+  Append<DWORD>(file, recipe.bfOffBits.value_or(offBits));
   file.insert(file.end(), header.begin(), header.end());
   file.insert(file.end(), pixels.begin(), pixels.end());
   return file;

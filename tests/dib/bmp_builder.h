@@ -16,7 +16,7 @@ using Bytes = std::vector<BYTE>;
 
 // What a bitmap file holds. Fields left unset take the values a well-formed
 // file would have.
-struct BmpSpec {
+struct BmpRecipe {
   bool core = false;           // OS/2 1.x core header instead of the Windows one
   DWORD headerSize = 0;        // 0: 40 or 12 as the kind has it
   LONG width = 2;
@@ -40,9 +40,9 @@ struct BmpSpec {
 std::size_t RowBytes(LONG width, WORD bitCount);
 // `count` distinct colours.
 std::vector<RGBQUAD> DistinctColours(std::size_t count);
-// The pixel bytes that BuildBmp writes when the spec gives none.
-Bytes DefaultPixels(const BmpSpec& spec);
-Bytes BuildBmp(const BmpSpec& spec);
+// The pixel bytes that BuildBmp writes when the recipe gives none.
+Bytes DefaultPixels(const BmpRecipe& recipe);
+Bytes BuildBmp(const BmpRecipe& recipe);
 
 template <typename T>
 void Poke(Bytes& bytes, std::size_t offset, T value) {

@@ -145,37 +145,37 @@ TEST(CDIBRuntimeClass, IsCreatableByClassAsSchemaZero) {
 // Reading
 
 TEST(CDIBLoad, WindowsHeaderGoesIntoTheBlockUnchanged) {
-  const BmpSpec spec{.width = 3, .height = 2, .planes = 3, .bitCount = 8, .compression = BI_RLE8, .sizeImage = 77,
+  const BmpRecipe recipe{.width = 3, .height = 2, .planes = 3, .bitCount = 8, .compression = BI_RLE8, .sizeImage = 77,
                      .xPelsPerMeter = 2835, .yPelsPerMeter = -5, .clrUsed = 4, .clrImportant = 9,
                      .colours = DistinctColours(4)};
-  const Bytes bytes = BuildBmp(spec);
+  const Bytes bytes = BuildBmp(recipe);
   CDIB dib;
   ASSERT_EQ(LoadBytes(dib, bytes), 1);
   EXPECT_EQ(std::memcmp(dib.m_pInfo, bytes.data() + 14, 40), 0);
   EXPECT_EQ(dib.GetWidth(), 3);
   EXPECT_EQ(dib.GetHeight(), 2);
   EXPECT_EQ(dib.GetNumColors(), 4);
-  const Bytes pixels = DefaultPixels(spec);
+  const Bytes pixels = DefaultPixels(recipe);
   ASSERT_EQ(dib.GetBitsSize(), pixels.size());
   EXPECT_EQ(std::memcmp(dib.m_pBits, pixels.data(), pixels.size()), 0);
 }
 
 TEST(CDIBLoad, AcceptsWhateverTheDrawCallIsToJudge) {
   // Width, height, planes, bit count and compression are not the reader's concern.
-  const BmpSpec specs[] = {
+  const BmpRecipe recipes[] = {
       {.width = -7, .height = 3, .bitCount = 24, .pixels = Bytes(12)},
       {.width = 100000, .height = 100000, .bitCount = 1, .colours = DistinctColours(2), .pixels = Bytes(4)},
       {.width = 2, .height = INT32_MIN, .bitCount = 8, .colours = DistinctColours(256), .pixels = Bytes(8)},
       {.width = 2, .height = 2, .planes = 0, .bitCount = 3, .pixels = Bytes(8)},
       {.width = 2, .height = 2, .bitCount = 32, .compression = 99, .pixels = Bytes(16)},
   };
-  for (const BmpSpec& spec : specs) {
+  for (const BmpRecipe& recipe : recipes) {
     CDIB dib;
-    ASSERT_EQ(LoadBytes(dib, BuildBmp(spec)), 1) << spec.width << "x" << spec.height << "x" << spec.bitCount;
-    EXPECT_EQ(dib.GetWidth(), spec.width);
-    EXPECT_EQ(dib.GetHeight(), spec.height);
-    EXPECT_EQ(dib.m_pInfo->bmiHeader.biBitCount, spec.bitCount);
-    EXPECT_EQ(dib.m_pInfo->bmiHeader.biCompression, spec.compression);
+    ASSERT_EQ(LoadBytes(dib, BuildBmp(recipe)), 1) << recipe.width << "x" << recipe.height << "x" << recipe.bitCount;
+    EXPECT_EQ(dib.GetWidth(), recipe.width);
+    EXPECT_EQ(dib.GetHeight(), recipe.height);
+    EXPECT_EQ(dib.m_pInfo->bmiHeader.biBitCount, recipe.bitCount);
+    EXPECT_EQ(dib.m_pInfo->bmiHeader.biCompression, recipe.compression);
   }
 }
 
@@ -183,6 +183,7 @@ TEST(CDIBLoad, AcceptsWhateverTheDrawCallIsToJudge) {
 struct Refusal {
   const char* what;
   Bytes bytes;
+  const char* reason;  // what the object says went wrong
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
@@ -195,6 +196,7 @@ TEST_P(CDIBRefusal, KeepsThePreviousImage) {
   const BYTE* bits = dib.m_pBits;
   const std::size_t before = LiveArrayBlocks();
   EXPECT_EQ(LoadBytes(dib, GetParam().bytes), 0);
+  EXPECT_STREQ(dib.GetFailureReason(), GetParam().reason);
   EXPECT_EQ(dib.m_pInfo, info);
   EXPECT_EQ(dib.m_pBits, bits);
   EXPECT_TRUE(IsBlank16(dib));
@@ -219,23 +221,29 @@ std::vector<Refusal> Refusals() {
   notBm[0] = 'M';
   notBm[1] = 'B';
   return {
-      {"empty file", Bytes{}},
-      {"shorter than a file header", Truncated(windows8, 13)},
-      {"not BM", notBm},
-      {"information header cut short", Truncated(windows8, 14 + 39)},
-      {"header size 108", WithHeaderSize(108)},
-      {"header size 124", WithHeaderSize(124)},
-      {"OS/2 2.x header size 64", WithHeaderSize(64)},
-      {"header size 0", WithHeaderSize(0)},
+      {"empty file", Bytes{}, "file ends inside the file header"},
+      {"shorter than a file header", Truncated(windows8, 13), "file ends inside the file header"},
+      {"not BM", notBm, "file type 0x424D is not BM"},
+      {"information header cut short", Truncated(windows8, 14 + 39), "file ends inside the information header"},
+      {"header size 108", WithHeaderSize(108), "header size 108 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"header size 124", WithHeaderSize(124), "header size 124 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"OS/2 2.x header size 64", WithHeaderSize(64), "header size 64 is neither 40 (Windows) nor 12 (OS/2)"},
+      {"header size 0", WithHeaderSize(0), "header size 0 is neither 40 (Windows) nor 12 (OS/2)"},
       {"OS/2 1x1 1-bit file of 36 bytes",
-       BuildBmp({.core = true, .width = 1, .height = 1, .bitCount = 1, .colours = DistinctColours(2)})},
-      {"Windows colour table cut short", Truncated(windows8, 54 + 255 * 4)},
-      {"OS/2 colour table cut short", Truncated(core4, 26 + 15 * 3 + 2)},
-      {"bfSize smaller than bfOffBits", BuildBmp({.bitCount = 24, .bfSize = 53, .bfOffBits = 54})},
-      {"bfSize larger than the file", BuildBmp({.bitCount = 24, .bfSize = 54 + 16 + 1})},
-      {"pixel data cut short", Truncated(windows8, windows8.size() - 1)},
+       BuildBmp({.core = true, .width = 1, .height = 1, .bitCount = 1, .colours = DistinctColours(2)}),
+       "file ends inside the information header"},
+      {"Windows colour table cut short", Truncated(windows8, 54 + 255 * 4),
+       "file ends 1020 bytes into a colour table of 1024"},
+      {"OS/2 colour table cut short", Truncated(core4, 26 + 15 * 3 + 2),
+       "file ends at colour 15 of an OS/2 colour table of 16"},
+      {"bfSize smaller than bfOffBits", BuildBmp({.bitCount = 24, .bfSize = 53, .bfOffBits = 54}),
+       "bfSize 53 is below bfOffBits 54"},
+      {"bfSize larger than the file", BuildBmp({.bitCount = 24, .bfSize = 54 + 16 + 1}),
+       "file ends 16 bytes into the pixels, of 17"},
+      {"pixel data cut short", Truncated(windows8, windows8.size() - 1), "file ends 7 bytes into the pixels, of 8"},
       {"pixels past what a 32-bit position names",
-       BuildBmp({.bitCount = 24, .bfSize = 0xFFFFFFF0u, .bfOffBits = 0xFFFFFFE0u})},
+       BuildBmp({.bitCount = 24, .bfSize = 0xFFFFFFF0u, .bfOffBits = 0xFFFFFFE0u}),
+       "file ends 0 bytes into the pixels, of 16"},
   };
 }
 
@@ -277,9 +285,9 @@ TEST(CDIBLoad, OutOfMemoryForEitherBlockKeepsThePreviousImage) {
 
 TEST(CDIBLoad, Os2CoreHeaderBecomesAWindowsHeader) {
   std::vector<RGBQUAD> colours = DistinctColours(16);
-  const BmpSpec spec{.core = true, .width = 64, .height = 48, .planes = 1, .bitCount = 4, .colours = colours};
+  const BmpRecipe recipe{.core = true, .width = 64, .height = 48, .planes = 1, .bitCount = 4, .colours = colours};
   CDIB dib;
-  ASSERT_EQ(LoadBytes(dib, BuildBmp(spec)), 1);
+  ASSERT_EQ(LoadBytes(dib, BuildBmp(recipe)), 1);
   const BITMAPINFOHEADER& h = dib.m_pInfo->bmiHeader;
   EXPECT_EQ(h.biSize, 40u);
   EXPECT_EQ(dib.GetWidth(), 64);
@@ -295,7 +303,7 @@ TEST(CDIBLoad, Os2CoreHeaderBecomesAWindowsHeader) {
     expected.rgbReserved = 0;
     EXPECT_TRUE(QuadEq(Colours(dib)[i], expected)) << "entry " << i;
   }
-  const Bytes pixels = DefaultPixels(spec);
+  const Bytes pixels = DefaultPixels(recipe);
   ASSERT_EQ(dib.GetBitsSize(), pixels.size());
   EXPECT_EQ(std::memcmp(dib.m_pBits, pixels.data(), pixels.size()), 0);
 }
@@ -327,9 +335,9 @@ TEST_P(CDIBColourTable, ReadsTheEntriesTheHeaderCallsFor) {
   const TableCase& c = GetParam();
   const std::vector<RGBQUAD> colours = DistinctColours(c.inFile);
   // A gap between table and pixels shows that the pixels come from bfOffBits.
-  const BmpSpec spec{.width = 3, .height = 2, .bitCount = c.bitCount, .clrUsed = c.clrUsed, .colours = colours,
+  const BmpRecipe recipe{.width = 3, .height = 2, .bitCount = c.bitCount, .clrUsed = c.clrUsed, .colours = colours,
                      .gap = 6};
-  const Bytes bytes = BuildBmp(spec);
+  const Bytes bytes = BuildBmp(recipe);
   MemoryFile file(bytes);
   CDIB dib;
   ASSERT_EQ(dib.Load(&file), 1);
@@ -380,8 +388,8 @@ TEST(CDIBNumColors, CountsFromTheHeader) {
 }
 
 TEST(CDIBLoad, BytesPastBfSizeAreNotRead) {
-  const BmpSpec spec{.width = 2, .height = 2, .bitCount = 24};
-  Bytes bytes = BuildBmp(spec);
+  const BmpRecipe recipe{.width = 2, .height = 2, .bitCount = 24};
+  Bytes bytes = BuildBmp(recipe);
   const std::size_t bfSize = bytes.size();
   bytes.insert(bytes.end(), 100, BYTE{0x77});
   MemoryFile file(bytes);
@@ -394,8 +402,8 @@ TEST(CDIBLoad, BytesPastBfSizeAreNotRead) {
 }
 
 TEST(CDIBLoad, OffsetsCountFromWhereTheBitmapStarts) {
-  const BmpSpec spec{.width = 3, .height = 2, .bitCount = 8, .clrUsed = 5, .colours = DistinctColours(5), .gap = 3};
-  const Bytes bitmap = BuildBmp(spec);
+  const BmpRecipe recipe{.width = 3, .height = 2, .bitCount = 8, .clrUsed = 5, .colours = DistinctColours(5), .gap = 3};
+  const Bytes bitmap = BuildBmp(recipe);
   Bytes bytes(300, BYTE{0x42});
   bytes.insert(bytes.end(), bitmap.begin(), bitmap.end());
   bytes.insert(bytes.end(), 50, BYTE{0x99});
@@ -410,7 +418,7 @@ TEST(CDIBLoad, OffsetsCountFromWhereTheBitmapStarts) {
   ASSERT_EQ(dib.Load(&file), 1);
   EXPECT_EQ(dib.GetNumColors(), 5);
   EXPECT_TRUE(QuadEq(Colours(dib)[4], DistinctColours(5)[4]));
-  const Bytes pixels = DefaultPixels(spec);
+  const Bytes pixels = DefaultPixels(recipe);
   ASSERT_EQ(dib.GetBitsSize(), pixels.size());
   EXPECT_EQ(std::memcmp(dib.m_pBits, pixels.data(), pixels.size()), 0);
   EXPECT_EQ(file.GetPosition(), 300 + bitmap.size());
@@ -644,7 +652,7 @@ TEST_F(CDIBDraw, NullDeviceContextDrawsNothing) {
 // system rather than the heap; it must hold the file's bytes just the same
 // and be given back when the next picture replaces it.
 TEST(CDIBLoad, LargePictureHoldsTheFileBytesAndIsReplaced) {
-  BmpSpec large;
+  BmpRecipe large;
   large.width = 1200;
   large.height = 1000;
   large.colours = DistinctColours(256);
@@ -658,7 +666,7 @@ TEST(CDIBLoad, LargePictureHoldsTheFileBytesAndIsReplaced) {
   ASSERT_EQ(dib.GetBitsSize(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dib.m_pBits));
 
-  BmpSpec small;
+  BmpRecipe small;
   small.colours = DistinctColours(256);
   MemoryFile second(BuildBmp(small));
   ASSERT_EQ(dib.Load(&second), 1);

@@ -413,6 +413,31 @@ TEST_P(MessageTest, PrintsWhatThePreviewShows) {
 INSTANTIATE_TEST_SUITE_P(Cases, MessageTest, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reason follows on standard error, out of the preview's texts.
+TEST_F(BmprenderTest, SaysWhyOnStandardError) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* stdoutText;
+    const char* stderrText;
+  };
+  auto truncated = SmallBmp(FileKind::indexed8);
+  truncated.resize(truncated.size() - 5);
+  auto compressed = SmallBmp(FileKind::indexed8);
+  compressed[30] = 9;  // biCompression
+  const Case cases[] = {
+      {"TruncatedPixels", truncated, "Failed to load Image\n", "bmprender: file ends 27 bytes into the pixels, of 32\n"},
+      {"UnknownCompression", compressed, "", "bmprender: not drawn: compression 9 is not 0, 1, 2 or 3 (none, RLE8, RLE4, masks)\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path in = dir_ / "in.bmp";
+    WriteFile(in, c.bytes);
+    const RunResult r = Run({in.string(), (dir_ / "out.png").string()});
+    EXPECT_EQ(r.out, c.stdoutText) << c.name;
+    EXPECT_EQ(r.err, c.stderrText) << c.name;
+  }
+}
+
 TEST_F(BmprenderTest, FrameBeyondMemoryReportsInsufficientMemory) {
   const fs::path in = dir_ / "in.bmp";
   const fs::path out = dir_ / "out.png";

@@ -121,6 +121,8 @@ Outcome Render(const Arguments& args) {
   if (!dib->Load(&file)) {
     file.Close();
     std::printf("%s\n", kFailedToLoad);
+    std::fflush(stdout);
+    std::fprintf(stderr, "bmprender: %s\n", dib->GetFailureReason());
     return Outcome::failed;
   }
   auto palette = std::make_unique<CDIBPalette>();
@@ -147,7 +149,11 @@ Outcome Render(const Arguments& args) {
     dc.SelectPalette(palette.get(), TRUE);
     dc.RealizePalette();
     const DIBPlacement place = PlaceDIB(dib->GetWidth(), dib->GetHeight(), cx, cy);
-    dib->Draw(&dc, place.x, place.y, place.width, place.height);
+    // The preview shows no message for a picture it cannot draw; the log
+    // says why.
+    if (dib->Draw(&dc, place.x, place.y, place.width, place.height) == 0) {
+      std::fprintf(stderr, "bmprender: not drawn: %s\n", dib->GetFailureReason());
+    }
   }
   DeleteDC(hdc);
 

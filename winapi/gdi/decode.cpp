@@ -1,5 +1,6 @@
 // From the header to the decoder of its pixel format.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "winapi/gdi/decode_formats.h"
@@ -49,6 +50,33 @@ ColourTable Colours(const BITMAPINFO& info) {
 }  // namespace
 
 bool CanDecode(const BITMAPINFOHEADER& h) { return FormatOf(h) != Format::None; }
+
+void DescribeUndecodable(const BITMAPINFOHEADER& h, char* out, std::size_t size) {
+  const int bits = h.biBitCount;
+  switch (h.biCompression) {
+    case BI_RGB:
+      std::snprintf(out, size, "bit count %d is not 1, 2, 4, 8, 16, 24 or 32", bits);
+      return;
+    case BI_RLE8:
+    case BI_RLE4: {
+      const int wanted = h.biCompression == BI_RLE8 ? 8 : 4;
+      if (bits != wanted) {
+        std::snprintf(out, size, "run-length compression %u with bit count %d, not %d",
+                      static_cast<unsigned>(h.biCompression), bits, wanted);
+      } else {
+        std::snprintf(out, size, "a run-length picture is bottom-up, not top-down");
+      }
+      return;
+    }
+    case BI_BITFIELDS:
+      std::snprintf(out, size, "channel masks with bit count %d, not 16 or 32", bits);
+      return;
+    default:
+      std::snprintf(out, size, "compression %u is not 0, 1, 2 or 3 (none, RLE8, RLE4, masks)",
+                    static_cast<unsigned>(h.biCompression));
+      return;
+  }
+}
 
 std::unique_ptr<RowDecoder> MakeDecoder(const BITMAPINFO& info, const Image& img, i64 lo, i64 hi) {
   const BITMAPINFOHEADER& h = info.bmiHeader;

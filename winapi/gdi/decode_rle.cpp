@@ -61,6 +61,11 @@ class RleDecoder final : public RowDecoder {
     return true;
   }
 
+  std::unique_ptr<RowDecoder> Fork(i64 m) override {
+    Reach(m);
+    return std::make_unique<RleDecoder>(*this);
+  }
+
   bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
     if (!Buffer(m)) return false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -273,30 +278,45 @@ class RleDecoder final : public RowDecoder {
   }
 
   // Skips the codes up to memory row m; false when the codes never reach it.
+  // The place is kept in locals while it moves: stores to the members could
+  // alias the code bytes and would be reloaded at every code.
   bool Reach(i64 m) {
     const std::uint8_t* d = img_.bits;
     const std::size_t size = img_.size;
-    while (!done_ && row_ < m) {
-      if (row_ >= img_.height || pos_ + 2 > size) {
-        done_ = true;
+    const i64 height = img_.height;
+    std::size_t pos = pos_;
+    i64 row = row_;
+    i64 col = col_;
+    bool done = done_;
+    while (!done && row < m) {
+      if (row >= height || pos + 2 > size) {
+        done = true;
         break;
       }
-      const u32 first = d[pos_];
-      const u32 second = d[pos_ + 1];
-      pos_ += 2;
-      if (first > 0) {
-        col_ += first;
-      } else if (!MoveByEscape(second, d, size, pos_, row_, col_, done_)) {
-        const std::size_t bytes = Runs::Padded(second);
-        col_ += second;
-        if (bytes > size - pos_) {
-          done_ = true;
-        } else {
-          pos_ += bytes;
-        }
+      const u32 first = d[pos];
+      const u32 second = d[pos + 1];
+      pos += 2;
+      // Encoded and absolute runs mix at random in a picture's codes: one
+      // path for both, without a branch on which it is, while the escapes
+      // that move the row are rare.
+      if (((first << 8) | second) < 3) {
+        MoveByEscape(second, d, size, pos, row, col, done);
+        continue;
       }
+      const bool absolute = first == 0;
+      const std::size_t bytes = absolute ? Runs::Padded(second) : 0;
+      col += absolute ? second : first;
+      if (bytes > size - pos) {
+        done = true;
+        break;
+      }
+      pos += bytes;
     }
-    return !done_ && row_ == m;
+    pos_ = pos;
+    row_ = row;
+    col_ = col;
+    done_ = done;
+    return !done && row == m;
   }
 
   Image img_;

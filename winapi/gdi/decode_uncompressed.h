@@ -121,6 +121,9 @@ class UncompressedDecoder final : public RowDecoder {
     return true;
   }
 
+  // Rows are found by position: any decoder serves any row.
+  std::unique_ptr<RowDecoder> Fork(i64) override { return std::make_unique<UncompressedDecoder>(*this); }
+
   bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) override {
     const std::uint8_t* bytes;
     i64 held;

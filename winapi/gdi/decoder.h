@@ -69,6 +69,12 @@ class RowDecoder {
   // Stops at a row it cannot take whole; returns how many rows it took, 0
   // where it offers no such sums.
   virtual i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) { return 0; }
+  // A decoder of the same picture and columns for another thread, to be asked
+  // for memory rows from m on. Called with rising m, before this decoder
+  // draws anything: a run-length decoder finds where row m starts by
+  // skipping the codes from where the previous fork left it, so that one
+  // cheap pass finds every band's start.
+  virtual std::unique_ptr<RowDecoder> Fork(i64 m) = 0;
 };
 
 // The decoder for the header's format, or null when it is not one that is
@@ -77,5 +83,7 @@ std::unique_ptr<RowDecoder> MakeDecoder(const BITMAPINFO& info, const Image& img
 
 // Whether the header describes a format that MakeDecoder draws.
 bool CanDecode(const BITMAPINFOHEADER& h);
+// Why MakeDecoder does not draw the header's format, written into `out`.
+void DescribeUndecodable(const BITMAPINFOHEADER& h, char* out, std::size_t size);
 
 }  // namespace gdi_stretch

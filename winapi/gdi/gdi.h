@@ -54,6 +54,9 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop, std::size_t cbBits);
+// Why this thread's last StretchDIBits call drew nothing, in words for a log
+// ("" after one that drew).
+const char* StretchDIBitsFailure();
 
 // Logical palettes. A palette is real data: its entries, selection into a
 // device context, and realization that reports how many entries it mapped.

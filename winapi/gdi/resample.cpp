@@ -134,8 +134,9 @@ void WriteAverages(const std::vector<Lanes>& acc, const Divisors::Row& div, std:
 }
 
 // Growing or equal size on both axes: plain copies.
-void Copy(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at) {
-  const i64 rows = static_cast<i64>(vp.rows.size());
+void Copy(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at, i64 rowFrom,
+          i64 rowTo) {
+  const i64 rows = rowTo - rowFrom;
   const bool forward = at.flipY != at.topDown;
   // The columns inside the picture, [first, last).
   std::size_t first = 0, last = hp.columns.size();
@@ -144,7 +145,7 @@ void Copy(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp,
   std::vector<i64> xs;
   for (std::size_t i = first; i < last; ++i) xs.push_back(hp.columns[i].edgeL);
   for (i64 step = 0; step < rows; ++step) {
-    const i64 r = forward ? step : rows - 1 - step;
+    const i64 r = forward ? rowFrom + step : rowTo - 1 - step;
     const RowPlan& plan = vp.rows[r];
     if (plan.topWeight == 0) continue;
     const i64 m = at.topDown ? plan.top : at.height - 1 - plan.top;
@@ -154,13 +155,31 @@ void Copy(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp,
 
 }  // namespace
 
-void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at) {
+i64 FirstMemoryRow(const VerticalPlan& vp, const Placement& at, i64 rowFrom, i64 rowTo) {
+  i64 first = at.height;
+  for (i64 r = rowFrom; r < rowTo; ++r) {
+    const RowPlan& plan = vp.rows[r];
+    // The picture rows the plan can ask for, [low, high].
+    i64 low = plan.top, high = plan.top;
+    if (vp.mode == AxisMode::Area) high = plan.bottom;
+    if (vp.mode == AxisMode::Samples) {
+      if (plan.sampleFrom == plan.sampleTo) continue;
+      low = vp.samples[plan.sampleFrom];
+      high = vp.samples[plan.sampleTo - 1];
+    }
+    first = std::min(first, at.topDown ? low : at.height - 1 - high);
+  }
+  return std::clamp<i64>(first, 0, at.height);
+}
+
+void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at, i64 rowFrom,
+              i64 rowTo) {
   if (hp.mode == AxisMode::Nearest && vp.mode == AxisMode::Nearest) {
-    Copy(decoder, hp, vp, at);
+    Copy(decoder, hp, vp, at, rowFrom, rowTo);
     return;
   }
   const std::size_t columns = hp.totals.size();
-  const i64 rows = static_cast<i64>(vp.rows.size());
+  const i64 rows = rowTo - rowFrom;
   const bool topDown = at.topDown;
   const i64 height = at.height;
   auto memoryRow = [&](i64 pictureRow) { return topDown ? pictureRow : height - 1 - pictureRow; };
@@ -233,7 +252,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
   };
 
   for (i64 step = 0; step < rows; ++step) {
-    const i64 r = forward ? step : rows - 1 - step;
+    const i64 r = forward ? rowFrom + step : rowTo - 1 - step;
     const RowPlan& plan = vp.rows[r];
     any = false;
     std::fill(acc.begin(), acc.end(), ZeroLanes());

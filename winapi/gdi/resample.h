@@ -18,8 +18,14 @@ struct Placement {
   bool flipY;    // destination rows run against picture rows
 };
 
-// Draws every visible destination pixel that some source pixel reaches; the
-// others keep their values.
-void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at);
+// Draws every visible destination pixel of rows [rowFrom, rowTo) (indices
+// into vp.rows) that some source pixel reaches; the others keep their
+// values. Each destination row depends on nothing but its own source rows,
+// so bands of rows may be drawn at once, each with a decoder of its own.
+void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at, i64 rowFrom,
+              i64 rowTo);
+// The lowest memory row that drawing rows [rowFrom, rowTo) can ask for (a
+// bound; the picture's height when none): where a band's decoder must start.
+i64 FirstMemoryRow(const VerticalPlan& vp, const Placement& at, i64 rowFrom, i64 rowTo);
 
 }  // namespace gdi_stretch

@@ -5,8 +5,15 @@
 // - decode_*.cpp: the source rows of one pixel format, as spread pixels;
 // - resample.cpp: the rows through the plans into the surface.
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
+#include <vector>
+
+#include "winapi/gdi/band_pool.h"
 
 #include "winapi/gdi/dc_record.h"
 #include "winapi/gdi/decoder.h"
@@ -17,37 +24,123 @@ namespace {
 
 using namespace gdi_stretch;
 
+// Source and destination pixels a draw touches below which one thread draws
+// it alone: waking the others would cost more than it saves.
+constexpr i64 kWorthSharing = i64{1} << 18;
+constexpr int kFewestForRunLength = 4;
+
+thread_local char t_failure[128];
+
+int Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(t_failure, sizeof t_failure, format, args);
+  va_end(args);
+  return 0;
+}
+
+// Destination rows drawn in bands, each with a decoder of its own, forked in
+// the order of their first memory rows.
+bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at,
+                 i64 work, bool runLength) {
+  const i64 rows = static_cast<i64>(vp.rows.size());
+  const int threads = RenderThreads();
+  // Finding where each run-length band starts costs one thread most of a
+  // decoding pass: with fewer threads beside it nothing is gained.
+  const int fewest = runLength ? kFewestForRunLength : 2;
+  if (threads < fewest || work < kWorthSharing || rows < 2) {
+    Resample(decoder, hp, vp, at, 0, rows);
+    return true;
+  }
+  const int count = static_cast<int>(std::min<i64>(rows, 2 * i64{threads}));
+  struct Band {
+    i64 from, to, first;
+  };
+  std::vector<Band> bands(count);
+  std::vector<int> order(count);
+  for (int b = 0; b < count; ++b) {
+    bands[b].from = rows * b / count;
+    bands[b].to = rows * (b + 1) / count;
+    bands[b].first = FirstMemoryRow(vp, at, bands[b].from, bands[b].to);
+    order[b] = b;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bands[a].first < bands[b].first; });
+  // Task 0 forks the decoders in order while the other tasks draw the bands
+  // whose decoders are ready: finding a run-length band's start is a pass
+  // over the codes before it, which then overlaps the drawing. Tasks are
+  // taken in rising order, so task 0 is under way before any band waits.
+  std::vector<std::unique_ptr<RowDecoder>> forks(count);
+  std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]);
+  for (int i = 0; i < count; ++i) ready[i].store(false);
+  std::atomic<bool> failed{false};
+  RunBands(count + 1, [&](int task) {
+    if (task == 0) {
+      for (int i = 0; i < count; ++i) {
+        try {
+          forks[i] = decoder.Fork(bands[order[i]].first);
+        } catch (...) {
+          failed.store(true);
+        }
+        ready[i].store(true, std::memory_order_release);
+        ready[i].notify_one();
+      }
+      return;
+    }
+    const int i = task - 1;
+    ready[i].wait(false, std::memory_order_acquire);
+    if (!forks[i]) return;
+    try {
+      Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
+    } catch (...) {
+      failed.store(true);
+    }
+  });
+  return !failed.load();
+}
+
 int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
            int srcWidth, int srcHeight, const std::uint8_t* bits, const BITMAPINFO& info, std::size_t cbBits) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
-  if (!CanDecode(h)) return 0;
+  if (!CanDecode(h)) {
+    DescribeUndecodable(h, t_failure, sizeof t_failure);
+    return 0;
+  }
   const i64 width = h.biWidth;
   const bool topDown = h.biHeight < 0;
   const i64 height = topDown ? -static_cast<i64>(h.biHeight) : static_cast<i64>(h.biHeight);
-  if (width <= 0 || height == 0) return 0;
-  if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
-  if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return 0;
+  if (width <= 0 || height == 0) return Fail("picture of %d x %d pixels", static_cast<int>(h.biWidth),
+                                             static_cast<int>(h.biHeight));
+  if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return Fail("empty rectangle");
+  if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return Fail("no surface to draw on");
 
   const AxisGeometry ax = MakeAxis(xDest, destWidth, xSrc, srcWidth, surface.width);
   AxisGeometry ay = MakeAxis(yDest, destHeight, ySrc, srcHeight, surface.height);
   // The source y counts from the bottom row in a bottom-up picture; the
   // plans work from the top.
   if (!topDown) ay.srcStart = height - ay.srcStart - ay.srcLen;
-  if (ax.visibleFrom >= ax.visibleTo || ay.visibleFrom >= ay.visibleTo) return 0;
+  if (ax.visibleFrom >= ax.visibleTo || ay.visibleFrom >= ay.visibleTo) return Fail("destination off the surface");
   const i64 linesInPicture = std::min(ay.srcStart + ay.srcLen, height) - std::max<i64>(ay.srcStart, 0);
   const i64 columnsInPicture = std::min(ax.srcStart + ax.srcLen, width) - std::max<i64>(ax.srcStart, 0);
-  if (linesInPicture <= 0 || columnsInPicture <= 0) return 0;
+  if (linesInPicture <= 0 || columnsInPicture <= 0) return Fail("source rectangle outside the picture");
 
   const HorizontalPlan hp = PlanColumns(ax, width);
-  if (hp.lo >= hp.hi) return 0;
+  if (hp.lo >= hp.hi) return Fail("no source column reaches the surface");
   const VerticalPlan vp = PlanRows(ay, height, hp.maxTotal);
 
   const auto decoder = MakeDecoder(info, Image{bits, cbBits, width, height}, hp.lo, hp.hi);
-  if (!decoder) return 0;
+  if (!decoder) return Fail("no decoder for the format");
   const Placement at{
       surface.pixels + (ay.destStart + ay.visibleFrom) * surface.stride + (ax.destStart + ax.visibleFrom),
       surface.stride, height, topDown, ay.flip};
-  Resample(*decoder, hp, vp, at);
+  const i64 destPixels = (ax.visibleTo - ax.visibleFrom) * (ay.visibleTo - ay.visibleFrom);
+  // A header can claim far more pixels than its buffer holds; a byte gives
+  // at most 128 (two bytes of run-length code, 255 pixels).
+  const i64 sourcePixels = std::min<i64>(linesInPicture * (hp.hi - hp.lo),
+                                         static_cast<i64>(std::min<std::size_t>(cbBits, std::size_t{1} << 40)) * 128);
+  const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels, runLength)) {
+    return Fail("out of memory while drawing");
+  }
   return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
 }
 
@@ -56,13 +149,17 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop, std::size_t cbBits) {
-  if (!gdi_internal::IsLiveDC(dc) || bits == nullptr || info == nullptr) return 0;
-  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+  t_failure[0] = '\0';
+  if (!gdi_internal::IsLiveDC(dc)) return Fail("no live device context");
+  if (bits == nullptr || info == nullptr) return Fail("no pixels or no header");
+  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return Fail("only DIB_RGB_COLORS with SRCCOPY is drawn");
   try {
     return Render(dc->surface, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
                   static_cast<const std::uint8_t*>(bits), *info, cbBits);
   } catch (const std::bad_alloc&) {
     // A picture too large to plan for draws nothing.
-    return 0;
+    return Fail("out of memory for the plans of the draw");
   }
 }
+
+const char* StretchDIBitsFailure() { return t_failure; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace gdi_test {
@@ -20,6 +21,12 @@ struct DrawCall {
   int xDest, yDest, destWidth, destHeight;
   int xSrc, ySrc, srcWidth, srcHeight;
 };
+
+// "src x,y wxh to dest x,y wxh", for the names of failed cases.
+inline void PrintTo(const DrawCall& c, std::ostream* os) {
+  *os << "src " << c.xSrc << "," << c.ySrc << " " << c.srcWidth << "x" << c.srcHeight << " to dest " << c.xDest
+      << "," << c.yDest << " " << c.destWidth << "x" << c.destHeight;
+}
 
 // Draws `pic` into `surface` (width x height, top row first), the source y
 // counted from the bottom row unless `topDown`.

@@ -93,6 +93,10 @@ std::string DepthName(const testing::TestParamInfo<DepthCase>& info) {
   return std::to_string(info.param.bitCount) + (info.param.topDown ? "bitTopDown" : "bitBottomUp");
 }
 
+void PrintTo(const DepthCase& c, std::ostream* os) {
+  *os << c.bitCount << "-bit " << (c.topDown ? "top-down" : "bottom-up");
+}
+
 class BitDepth : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(BitDepth, DrawsEveryPixelInItsColour) {
@@ -167,6 +171,8 @@ struct MaskCase {
   std::uint32_t expected;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+
 class Bitfields : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(Bitfields, ScalesEachMaskedChannelToEightBits) {
@@ -218,6 +224,57 @@ TEST(BitfieldScaling, EveryFiveBitValueGoesToTheNearestEightBitValue) {
   EXPECT_EQ(canvas.At(31, 0), 0xFFFFFFu);
 }
 
+// Every 16-bit word, through masks of every shape, drawn at its own size (a
+// plain copy) and halved (whole rows summed four at a time and one at a
+// time): each channel v of full value m becomes round(v * 255 / m), and the
+// halves average those values as the reference does.
+TEST(BitfieldScaling, EverySixteenBitWordThroughEveryPath) {
+  struct Masks {
+    const char* name;
+    std::uint32_t red, green, blue;
+  };
+  const Masks kMasks[] = {
+      {"5-6-5", 0xF800, 0x07E0, 0x001F},
+      {"4-4-8 with blue on top", 0x000F, 0x00F0, 0xFF00},
+      {"1-14-1", 0x8000, 0x7FFE, 0x0001},
+      {"no green", 0xF800, 0, 0x001F},
+  };
+  auto scale = [](std::uint32_t word, std::uint32_t mask) -> std::uint32_t {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const std::uint32_t max = mask >> shift, v = (word & mask) >> shift;
+    return static_cast<std::uint32_t>(std::lround(v * 255.0 / max));
+  };
+  constexpr int kSide = 256;
+  std::vector<std::uint32_t> words;
+  for (std::uint32_t w = 0; w < kSide * kSide; ++w) words.push_back(w * 40503u & 0xFFFF);  // a permutation
+  for (const Masks& m : kMasks) {
+    TestDib dib = MakeHeader(16, kSide, kSide, BI_BITFIELDS, {m.red, m.green, m.blue}, 3);
+    dib.bits = PackRows(16, kSide, kSide, false, words);
+    Picture pic{kSide, kSide, {}, std::vector<bool>(words.size(), true)};
+    for (std::uint32_t w : words) pic.rgb.push_back(scale(w, m.red) << 16 | scale(w, m.green) << 8 | scale(w, m.blue));
+    for (int side : {kSide, kSide / 2, 37}) {
+      const DrawCall call{0, 0, side, side, 0, 0, kSide, kSide};
+      std::vector<std::uint32_t> expected(static_cast<std::size_t>(side) * side, Canvas::kUntouched);
+      ReferenceDraw(expected, side, side, pic, false, call);
+      Canvas canvas(side, side);
+      Draw(canvas, dib, call);
+      EXPECT_TRUE(canvas.Pixels() == expected) << m.name << " drawn " << side << " wide";
+    }
+  }
+}
+
+// A tall shrink sums hundreds of rows per column before weighing them: a
+// white picture must stay white, not lose a step to lanes that overflowed.
+TEST(TallShrink, WhiteStaysWhite) {
+  TestDib dib = MakeHeader(8, 4, 1000, BI_RGB, {0xFFFFFF}, 1);
+  dib.bits.assign(4 * 1000, 0);
+  Canvas canvas(4, 2);
+  Draw(canvas, dib, DrawCall{0, 0, 4, 2, 0, 0, 4, 1000});
+  EXPECT_EQ(canvas.Pixels(), std::vector<std::uint32_t>(8, 0xFFFFFF));
+}
+
 // ---------------------------------------------------------------------------
 // Run-length encoding: every escape, drawn at its own size. Expected rows
 // are top row first, palette indices, -1 where the surface stays as it was.
@@ -229,6 +286,8 @@ struct RleCase {
   std::vector<std::uint8_t> code;
   std::vector<int> expected;
 };
+
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
 
 class RunLength : public testing::TestWithParam<RleCase> {};
 
@@ -390,6 +449,12 @@ struct GeometryCase {
   DrawCall call;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.picW << "x" << c.picH << (c.topDown ? " top-down" : " bottom-up") << " on " << c.canvasW
+      << "x" << c.canvasH << ", ";
+  PrintTo(c.call, os);
+}
+
 class Geometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, MatchesTheReference) {
@@ -499,6 +564,11 @@ struct FactorCase {
   bool topDown;
 };
 
+void PrintTo(const FactorCase& c, std::ostream* os) {
+  *os << c.bitCount << "-bit " << c.width << "x" << c.height << (c.topDown ? " top-down" : " bottom-up")
+      << " shrunk " << c.fx << ":1 by " << c.fy << ":1";
+}
+
 class WholeFactorShrink : public testing::TestWithParam<FactorCase> {};
 
 TEST_P(WholeFactorShrink, GivesBlockAveragesRoundedToNearest) {
@@ -601,6 +671,11 @@ struct ShortCase {
   DrawCall call;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.cbBits << " bytes, ";
+  PrintTo(c.call, os);
+}
+
 class ShortBuffer : public testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortBuffer, DrawsOnlyWhatTheBufferHolds) {
@@ -637,7 +712,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct RejectCase {
   const char* name;
   std::function<void(BITMAPINFOHEADER&)> change;
+  const char* reason;  // what the renderer says went wrong
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 class Rejected : public testing::TestWithParam<RejectCase> {};
 
@@ -646,6 +724,7 @@ TEST_P(Rejected, DrawsNothing) {
   GetParam().change(r.dib.Header());
   Canvas canvas(4, 4);
   EXPECT_EQ(Draw(canvas, r.dib, DrawCall{0, 0, 4, 4, 0, 0, 4, 4}), 0);
+  EXPECT_STREQ(StretchDIBitsFailure(), GetParam().reason);
   EXPECT_EQ(canvas.Pixels(), std::vector<std::uint32_t>(16, U));
   EXPECT_TRUE(canvas.GuardIntact());
 }
@@ -653,21 +732,36 @@ TEST_P(Rejected, DrawsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, Rejected,
     testing::ValuesIn(std::vector<RejectCase>{
-        {"CompressionJpeg", [](BITMAPINFOHEADER& h) { h.biCompression = 4; }},
-        {"CompressionPng", [](BITMAPINFOHEADER& h) { h.biCompression = 5; }},
-        {"CompressionHuge", [](BITMAPINFOHEADER& h) { h.biCompression = 0xFFFFFFFF; }},
-        {"BitCount0", [](BITMAPINFOHEADER& h) { h.biBitCount = 0; }},
-        {"BitCount3", [](BITMAPINFOHEADER& h) { h.biBitCount = 3; }},
-        {"BitCount7", [](BITMAPINFOHEADER& h) { h.biBitCount = 7; }},
-        {"BitCount64", [](BITMAPINFOHEADER& h) { h.biBitCount = 64; }},
-        {"Rle8WithFourBits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8, h.biBitCount = 4; }},
-        {"Rle4WithEightBits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE4; }},
-        {"TopDownRle", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8, h.biHeight = -4; }},
-        {"BitfieldsWith24Bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS, h.biBitCount = 24; }},
-        {"BitfieldsWith8Bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }},
-        {"WidthZero", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }},
-        {"WidthNegative", [](BITMAPINFOHEADER& h) { h.biWidth = -4; }},
-        {"HeightZero", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }},
+        {"CompressionJpeg", [](BITMAPINFOHEADER& h) { h.biCompression = 4; },
+         "compression 4 is not 0, 1, 2 or 3 (none, RLE8, RLE4, masks)"},
+        {"CompressionPng", [](BITMAPINFOHEADER& h) { h.biCompression = 5; },
+         "compression 5 is not 0, 1, 2 or 3 (none, RLE8, RLE4, masks)"},
+        {"CompressionHuge", [](BITMAPINFOHEADER& h) { h.biCompression = 0xFFFFFFFF; },
+         "compression 4294967295 is not 0, 1, 2 or 3 (none, RLE8, RLE4, masks)"},
+        {"BitCount0", [](BITMAPINFOHEADER& h) { h.biBitCount = 0; },
+         "bit count 0 is not 1, 2, 4, 8, 16, 24 or 32"},
+        {"BitCount3", [](BITMAPINFOHEADER& h) { h.biBitCount = 3; },
+         "bit count 3 is not 1, 2, 4, 8, 16, 24 or 32"},
+        {"BitCount7", [](BITMAPINFOHEADER& h) { h.biBitCount = 7; },
+         "bit count 7 is not 1, 2, 4, 8, 16, 24 or 32"},
+        {"BitCount64", [](BITMAPINFOHEADER& h) { h.biBitCount = 64; },
+         "bit count 64 is not 1, 2, 4, 8, 16, 24 or 32"},
+        {"Rle8WithFourBits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8, h.biBitCount = 4; },
+         "run-length compression 1 with bit count 4, not 8"},
+        {"Rle4WithEightBits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE4; },
+         "run-length compression 2 with bit count 8, not 4"},
+        {"TopDownRle", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8, h.biHeight = -4; },
+         "a run-length picture is bottom-up, not top-down"},
+        {"BitfieldsWith24Bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS, h.biBitCount = 24; },
+         "channel masks with bit count 24, not 16 or 32"},
+        {"BitfieldsWith8Bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; },
+         "channel masks with bit count 8, not 16 or 32"},
+        {"WidthZero", [](BITMAPINFOHEADER& h) { h.biWidth = 0; },
+         "picture of 0 x 4 pixels"},
+        {"WidthNegative", [](BITMAPINFOHEADER& h) { h.biWidth = -4; },
+         "picture of -4 x 4 pixels"},
+        {"HeightZero", [](BITMAPINFOHEADER& h) { h.biHeight = 0; },
+         "picture of 4 x 0 pixels"},
     }),
     [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
@@ -684,7 +778,10 @@ TEST(RejectedCall, BadArgumentsDrawNothing) {
   EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, 0x00EE0086, size), 0);
   EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 0, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY, size), 0);
   EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 4, 0, bits, info, DIB_RGB_COLORS, SRCCOPY, size), 0);
+  EXPECT_STREQ(StretchDIBitsFailure(), "empty rectangle");
   EXPECT_EQ(canvas.Pixels(), std::vector<std::uint32_t>(16, U));
+  EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 4, 4, bits, info, DIB_RGB_COLORS, SRCCOPY, size), 4);
+  EXPECT_STREQ(StretchDIBitsFailure(), "") << "a draw that drew leaves no reason behind";
 }
 
 // Absurd sizes neither overflow nor crash, and never write outside the

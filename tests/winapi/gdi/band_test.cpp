@@ -1,0 +1,85 @@
+// Drawing in bands on several threads against drawing on one: every format,
+// every kind of stretch, sizes that split unevenly, the same pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "random_dib.h"
+#include "test_dib.h"
+#include "winapi/gdi/band_pool.h"
+
+namespace gdi_test {
+namespace {
+
+struct BandCase {
+  const char* name;
+  int width, height;  // the picture
+  int canvasWidth, canvasHeight;
+  DrawCall call;
+  int colours;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+// Big enough that the renderer shares the work out.
+const BandCase kBandCases[] = {
+    {"ShrinkOddFactors", 701, 503, 128, 96, {5, 3, 97, 71, 0, 0, 701, 503}, 16},
+    {"ShrinkTwoColours", 640, 480, 128, 96, {0, 0, 128, 96, 0, 0, 640, 480}, 2},
+    {"GrowBoth", 301, 257, 1000, 900, {1, 2, 997, 893, 0, 0, 301, 257}, 16},
+    {"EqualSize", 611, 451, 640, 480, {7, 9, 611, 451, 0, 0, 611, 451}, 16},
+    {"GrowXShrinkY", 389, 911, 900, 200, {0, 0, 899, 199, 0, 0, 389, 911}, 16},
+    {"MirroredPartialSource", 700, 500, 300, 300, {290, 295, -283, -287, 33, 17, 600, 450}, 16},
+    {"ClippedAtEveryEdge", 700, 500, 200, 150, {-40, -30, 290, 217, 0, 0, 700, 500}, 2},
+    // Past 1024:1 a destination pixel takes evenly spaced samples.
+    {"SampledAcross", 5000, 60, 4, 60, {0, 0, 3, 60, 0, 0, 5000, 60}, 16},
+    {"SampledDown", 80, 5000, 80, 3, {0, 0, 80, 3, 0, 0, 80, 5000}, 16},
+};
+
+class Bands : public testing::TestWithParam<BandCase> {
+ protected:
+  void TearDown() override { gdi_stretch::SetRenderThreads(0); }
+};
+
+std::vector<std::uint32_t> Draw(const Stored& s, const BandCase& c, int threads) {
+  gdi_stretch::SetRenderThreads(threads);
+  Canvas canvas(c.canvasWidth, c.canvasHeight);
+  const DrawCall& d = c.call;
+  const int lines = StretchDIBits(canvas.dc(), d.xDest, d.yDest, d.destWidth, d.destHeight, d.xSrc, d.ySrc,
+                                  d.srcWidth, d.srcHeight, s.dib.bits.data(), s.dib.Info(), DIB_RGB_COLORS, SRCCOPY,
+                                  s.dib.bits.size());
+  EXPECT_GT(lines, 0) << s.format << " on " << threads << " threads: " << StretchDIBitsFailure();
+  EXPECT_TRUE(canvas.GuardIntact()) << s.format << " on " << threads << " threads";
+  return canvas.Pixels();
+}
+
+TEST_P(Bands, ManyThreadsDrawWhatOneDraws) {
+  const BandCase& c = GetParam();
+  Generator g{std::mt19937(static_cast<unsigned>(c.width * 7919 + c.height))};
+  Picture pic;
+  for (const Stored& s : StoreEverywhere(g, c.width, c.height, c.colours, pic)) {
+    const std::vector<std::uint32_t> alone = Draw(s, c, 1);
+    for (int threads : {2, 7, 16}) {
+      EXPECT_TRUE(Draw(s, c, threads) == alone) << s.format << " on " << threads << " threads";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretches, Bands, testing::ValuesIn(kBandCases),
+                         [](const testing::TestParamInfo<BandCase>& info) { return info.param.name; });
+
+// A short buffer and a picture cut off inside its run-length codes end
+// inside some band: the bands after it draw nothing there, as one thread does.
+TEST(BandsOfShortBuffers, DrawWhatOneThreadDraws) {
+  Generator g{std::mt19937(77)};
+  Picture pic;
+  const BandCase c{"Short", 500, 600, 100, 120, {0, 0, 100, 120, 0, 0, 500, 600}, 16};
+  for (Stored s : StoreEverywhere(g, c.width, c.height, c.colours, pic)) {
+    s.dib.bits.resize(s.dib.bits.size() * 3 / 5 + 1);
+    const std::vector<std::uint32_t> alone = Draw(s, c, 1);
+    EXPECT_TRUE(Draw(s, c, 9) == alone) << s.format;
+  }
+  gdi_stretch::SetRenderThreads(0);
+}
+
+}  // namespace
+}  // namespace gdi_test
