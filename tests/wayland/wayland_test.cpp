@@ -97,7 +97,7 @@ class WaylandTest : public ProgramTest {
   }
 
   void Picture(const std::string& name, LONG width, LONG height) {
-    dibtest::BmpSpec spec;
+    dibtest::BmpRecipe spec;
     spec.width = width;
     spec.height = height;
     spec.bitCount = 8;
