@@ -267,10 +267,12 @@ int CDIB::Draw(CDC* dc, int x, int y, int width, int height) {
                                     h, m_pBits, m_pInfo, DIB_RGB_COLORS, SRCCOPY, m_nBitsSize);
   // Another program cut the file short under the mapped pixels: what was
   // drawn from past the new end is not the picture.
-  if (m_nBitsSize >= kLargeBlock && FileViewCut(m_pBits)) return Fail("the file was cut short while it was drawn");
+  if (IsCutShort()) return Fail("the file was cut short while it was drawn");
   if (lines == 0) return Fail("%s", StretchDIBitsFailure());
   return lines;
 }
+
+BOOL CDIB::IsCutShort() const { return m_nBitsSize >= kLargeBlock && FileViewCut(m_pBits) ? TRUE : FALSE; }
 
 int CDIB::GetWidth() const { return m_pInfo != nullptr ? m_pInfo->bmiHeader.biWidth : 0; }
 

@@ -41,6 +41,10 @@ class CDIB : public CObject {
   // otherwise stretched over the rectangle. Returns the scan lines drawn; 0
   // also when the file behind the pixels was cut short while they were read.
   virtual int Draw(CDC* dc, int x, int y, int width, int height);
+  // Whether another program cut the file short under the mapped pixels
+  // since they were loaded: they read as zero from there on, and what is
+  // drawn from them is not the picture.
+  BOOL IsCutShort() const;
   virtual int GetWidth() const;
   virtual int GetHeight() const;
 

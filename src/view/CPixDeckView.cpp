@@ -173,9 +173,14 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_pDC->SelectPalette(m_pPalette, TRUE);
   m_pDC->RealizePalette();
   const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
-  m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  const int lines = m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
+  // A large picture's pixels are the file's own pages: when another program
+  // cut the file short before or during the draw, the frame shows zeros in
+  // place of the picture, which must not pass for a picture shown. Any other
+  // failed draw keeps the frame as it is, without a word.
+  if (lines == 0 && m_pDIB->IsCutShort()) return 0;
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "tests/dib/alloc_control.h"
 #include "tests/dib/bmp_builder.h"
 #include "winapi/gdi/gdi.h"
+#include "winapi/kernel/memory.h"
 #include "winapi/user/shell_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +336,73 @@ TEST_P(PreviewFailureTest, IsToldAndChangesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PreviewFailureTest, testing::ValuesIn(kFailures),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A large picture's pixels are the file's own pages, read only as the
+// picture is drawn: another program that cuts the file short after it was
+// read and before the draw leaves the frame without the picture.
+struct DrawFailureCase {
+  const char* name;
+  LONG width;                  // 8-bit, 1000 rows
+  std::uintmax_t keep;         // the file cut to this many bytes once mapped; 0: not cut
+  std::vector<std::string> messages;
+};
+
+void PrintTo(const DrawFailureCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::uintmax_t kHeaders = 14 + 40 + 4;  // file and information headers, one colour
+
+const DrawFailureCase kDrawFailures[] = {
+    {"CutToItsHeaders", 1200, kHeaders, {"Failed to load Image"}},
+    {"CutHalfwayThroughThePixels", 1200, kHeaders + 1200 * 500, {"Failed to load Image"}},
+    // 64 rows are more than a page of the largest size.
+    {"CutByItsLast64Rows", 1200, kHeaders + 1200 * (1000 - 64), {"Failed to load Image"}},
+    // A picture no row of which can be drawn was never told, and still is not.
+    {"NothingToDraw", 0, 0, {}},
+};
+
+fs::path g_cutPath;
+std::uintmax_t g_cutTo = 0;
+
+class PreviewDrawFailureTest : public PreviewTest, public testing::WithParamInterface<DrawFailureCase> {
+ protected:
+  void TearDown() override {
+    SetFileViewObserver(nullptr);
+    PreviewTest::TearDown();
+  }
+};
+
+TEST_P(PreviewDrawFailureTest, IsAFailedLoadOnlyWhenTheFileWasCut) {
+  const DrawFailureCase& c = GetParam();
+  Picture("a.bmp", Solid(10, 10, kRed));
+  Picture("b.bmp", Solid(c.width, 1000, kGreen));
+  g_cutPath = dir_ / "pics" / "b.bmp";
+  g_cutTo = c.keep;
+  if (c.keep != 0) {
+    SetFileViewObserver([](int) { fs::resize_file(g_cutPath, g_cutTo); });
+  }
+  RunProgram([this, &c] {
+    ClickEntry(IDC_BMPLIST, "b.bmp");
+    SetFileViewObserver(nullptr);
+    EXPECT_EQ(Texts(), c.messages);
+    if (c.keep != 0) {
+      EXPECT_EQ(fs::file_size(g_cutPath), c.keep) << "the file was cut";
+    }
+    EXPECT_EQ(Selected(IDC_BMPLIST), "b.bmp");
+
+    // The program goes on: the next file shows, and the cut one again once
+    // it is whole.
+    ClickEntry(IDC_BMPLIST, "a.bmp");
+    const FramePixels f = Frame();
+    EXPECT_EQ(f.At(f.cx / 2, f.cy / 2), kRed);
+    Picture("b.bmp", Solid(1200, 1000, kGreen));
+    ClickEntry(IDC_BMPLIST, "b.bmp");
+    EXPECT_TRUE(Frame().All(kGreen, 0, 0, f.cx, f.cy));
+    EXPECT_EQ(Texts(), c.messages);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PreviewDrawFailureTest, testing::ValuesIn(kDrawFailures),
+                         [](const testing::TestParamInfo<DrawFailureCase>& info) { return info.param.name; });
 
 TEST_F(PreviewTest, MemoryRunningOutIsToldByTheFramework) {
   Picture("a.bmp", Solid(10, 10, kRed));

@@ -39,6 +39,8 @@ constexpr int kGuards = 32;
 Guard g_guards[kGuards];
 struct sigaction g_previousBusAction;
 
+std::atomic<FileViewObserver> g_viewObserver{nullptr};
+
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (Guard& g : g_guards) {
@@ -333,8 +335,11 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
     munmap(base, length);
     return nullptr;
   }
+  if (const FileViewObserver observer = g_viewObserver.load(std::memory_order_acquire)) observer(fd);
   return view;
 }
+
+void SetFileViewObserver(FileViewObserver observer) { g_viewObserver.store(observer, std::memory_order_release); }
 
 bool FileViewCut(const void* view) {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -37,3 +37,10 @@ std::uint64_t MemoryAvailableForBlock();
 // bus error, and FileViewCut tells that it happened.
 const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size);
 bool FileViewCut(const void* view);
+
+// Runs `observer` with the file's descriptor each time MapFileView has
+// mapped and guarded a view, just before it hands the view out: the point
+// where what another program does to the file meets pages not yet read.
+// Null, the default, for none; one observer for the process.
+using FileViewObserver = void (*)(int fd);
+void SetFileViewObserver(FileViewObserver observer);
