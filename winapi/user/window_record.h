@@ -99,6 +99,15 @@ struct IconRecord {
 namespace user_internal {
 
 // ------------------------------------------------------------ registry
+// Enters a new record: its serial and its place in creation order.
+void AddRecord(WindowRecord* rec);
+// Takes a record out of the registry and unbinds its widget; the record
+// itself is the caller's to free.
+void RemoveRecord(HWND hwnd);
+// The live records in creation order.
+const std::vector<HWND>& LiveWindows();
+// Frees a record and its children without a message (destruction's last step).
+void FreeTree(HWND hwnd);
 bool IsLive(HWND hwnd);
 WindowRecord* Record(HWND hwnd);  // null for a dead or null handle
 // The record a widget belongs to: the widget itself or its nearest ancestor
@@ -128,6 +137,7 @@ QWidget* ContentOf(HWND parent);
 qreal PixelRatio(const QWidget* widget);
 int ToLogical(int devicePixels, qreal ratio);
 int ToDevice(int logicalPixels, qreal ratio);
+QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio);
 
 // ------------------------------------------------------------- text
 QString FromUtf8(std::string_view text);
