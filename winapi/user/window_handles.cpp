@@ -142,10 +142,3 @@ void Notify(HWND control, WORD code) {
 }
 
 }  // namespace user_internal
-
-void* WidgetOf(HWND hwnd) {
-  WindowRecord* rec = user_internal::Record(hwnd);
-  return rec ? static_cast<void*>(rec->widget.data()) : nullptr;
-}
-
-HWND WindowFromWidget(void* widget) { return user_internal::FindWindowOf(static_cast<QWidget*>(widget)); }

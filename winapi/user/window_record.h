@@ -1,6 +1,7 @@
 // Internal to winapi/user: the records behind HWND, HMENU, HACCEL and HICON,
-// and the helpers that the service files share. Nothing outside this folder
-// includes it.
+// and the helpers that the service files share. Nothing of the program
+// outside this folder includes it; tests reach their widgets through
+// tests/support/widgets.h.
 #pragma once
 
 #include <QAction>
