@@ -167,6 +167,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// What a user does to a list box entry other than by the mouse (an
+// assistive tool): choosing it, told as a click is, and its double-click.
+void ListBoxChooseByUser(HWND listBox, int row);
+void ListBoxDoubleClickByUser(HWND listBox, int row);
+
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);
 // True for a static text control (not an icon or a black rectangle).
