@@ -13,6 +13,10 @@ namespace pixdeck {
 // ("Ä" and "ä" alike, Greek final sigma as sigma). Bytes that are not valid
 // UTF-8 stay as they are, so a fold never loses a byte.
 std::string FoldCase(std::string_view text);
+// Null when the fold has the C library's Unicode tables (locale C.UTF-8);
+// else why not, as a sentence for the program to show when it refuses to
+// start, rather than matching names beyond ASCII by their bytes unseen.
+const char* CaseFoldProblem();
 
 // Equal without regard to letter case.
 bool EqualNoCase(std::string_view a, std::string_view b);
@@ -34,5 +38,11 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code);
 // terminator; a cut backs off to the start of the character it would split.
 // Returns the bytes copied (0 and nothing written for a size of 0).
 std::size_t CopyToArea(std::string_view text, char* area, std::size_t size);
+
+// `text` with every character changed by Unicode's simple upper-case or
+// lower-case mapping, through the same tables as the fold ("ä" and "Ä",
+// "σ" and "Σ"). Bytes that are not valid UTF-8 stay as they are.
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
 
 }  // namespace pixdeck

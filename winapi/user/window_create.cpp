@@ -6,9 +6,9 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
+#include "winapi/kernel/text.h"
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
 
@@ -26,10 +26,13 @@ std::map<std::string, RegisteredClass>& Classes() {
   return classes;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
+// Class names match without regard to case, by the fold that matches every
+// other name, whatever the process's locale; they are kept in upper case.
+bool IsBuiltInClass(std::string_view name) {
+  for (const char* builtIn : {WC_STATIC, WC_LISTBOX, WC_EDIT, WC_BUTTON}) {
+    if (pixdeck::EqualNoCase(name, builtIn)) return true;
+  }
+  return false;
 }
 
 void PlaceTopLevel(QWidget* widget, int x, int y, int width, int height) {
@@ -50,9 +53,9 @@ void PlaceTopLevel(QWidget* widget, int x, int y, int width, int height) {
 
 BOOL RegisterClassA(const WNDCLASSA* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return FALSE;
-  const std::string name = UpperCase(windowClass->lpszClassName);
-  if (name == WC_STATIC || name == WC_LISTBOX || name == WC_EDIT || name == WC_BUTTON) return FALSE;
-  Classes()[name] = RegisteredClass{windowClass->lpfnWndProc, windowClass->hIcon};
+  const std::string_view name = windowClass->lpszClassName;
+  if (IsBuiltInClass(name)) return FALSE;
+  Classes()[pixdeck::FoldCase(name)] = RegisteredClass{windowClass->lpfnWndProc, windowClass->hIcon};
   return TRUE;
 }
 
@@ -159,24 +162,24 @@ HWND CreateRecordAndWidget(WindowKind kind, const std::string& className, DWORD 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, LPARAM createParam) {
   if (!className || !QApplication::instance()) return nullptr;
-  const std::string name = UpperCase(className);
+  const std::string name = pixdeck::UpperCase(className);
   WindowKind kind;
   WNDPROC proc = nullptr;
   HICON classIcon = nullptr;
-  if (name == WC_STATIC) {
+  if (pixdeck::EqualNoCase(className, WC_STATIC)) {
     kind = WindowKind::Static;
     proc = StaticProc;
-  } else if (name == WC_LISTBOX) {
+  } else if (pixdeck::EqualNoCase(className, WC_LISTBOX)) {
     kind = WindowKind::ListBox;
     proc = ListBoxProc;
-  } else if (name == WC_EDIT) {
+  } else if (pixdeck::EqualNoCase(className, WC_EDIT)) {
     kind = WindowKind::Edit;
     proc = EditProc;
-  } else if (name == WC_BUTTON) {
+  } else if (pixdeck::EqualNoCase(className, WC_BUTTON)) {
     kind = WindowKind::Button;
     proc = ButtonProc;
   } else {
-    auto it = Classes().find(name);
+    auto it = Classes().find(pixdeck::FoldCase(className));
     if (it == Classes().end()) return nullptr;
     proc = it->second.proc;
     classIcon = it->second.icon;
