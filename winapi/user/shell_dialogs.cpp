@@ -1,5 +1,5 @@
 // Message boxes and the open-file dialog: through the installed ShellDialogs
-// (a test's recorder), else real Qt dialogs. The owner is disabled while
+// (a replacement such as a recorder), else real Qt dialogs. The owner is disabled while
 // either is up.
 #include <QFileIconProvider>
 #include <QApplication>

@@ -1,7 +1,6 @@
 // Internal to winapi/user: the records behind HWND, HMENU, HACCEL and HICON,
 // and the helpers that the service files share. Nothing of the program
-// outside this folder includes it; tests reach their widgets through
-// tests/support/widgets.h.
+// outside this folder includes it.
 #pragma once
 
 #include <QAction>
