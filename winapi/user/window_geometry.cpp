@@ -44,14 +44,16 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   const qreal ratio = PixelRatio(widget);
   QRect r;
   if (widget->isWindow()) {
-    r = widget->frameGeometry();
+    const QRect frame = widget->frameGeometry();
+    r = QRect(ToDevice(frame.left(), ratio), ToDevice(frame.top(), ratio), ToDevice(frame.width(), ratio),
+              ToDevice(frame.height(), ratio));
   } else {
-    r = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    r = ScreenDeviceRect(widget, widget->rect());
   }
-  rect->left = ToDevice(r.left(), ratio);
-  rect->top = ToDevice(r.top(), ratio);
-  rect->right = rect->left + ToDevice(r.width(), ratio);
-  rect->bottom = rect->top + ToDevice(r.height(), ratio);
+  rect->left = r.left();
+  rect->top = r.top();
+  rect->right = r.left() + r.width();
+  rect->bottom = r.top() + r.height();
   return TRUE;
 }
 
@@ -85,12 +87,12 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   QWidget* client = ClientWidgetOf(rec);
   if (!client) return FALSE;
   if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
-  const qreal ratio = PixelRatio(client);
   const QSize size = rec->scroll ? ScrolledClientSize(rec) : client->size();
+  const QSize shown = ScreenDeviceRect(client, QRect(QPoint(0, 0), size)).size();
   rect->left = 0;
   rect->top = 0;
-  rect->right = ToDevice(size.width(), ratio);
-  rect->bottom = ToDevice(size.height(), ratio);
+  rect->right = shown.width();
+  rect->bottom = shown.height();
   return TRUE;
 }
 
@@ -103,9 +105,8 @@ bool ClientOrigin(HWND hwnd, POINT& origin) {
   QWidget* client = ClientWidgetOf(rec);
   if (!client) return false;
   if (rec->kind == WindowKind::TopLevel) static_cast<TopLevelWindow*>(rec->widget.data())->Relayout();
-  const qreal ratio = PixelRatio(client);
-  const QPoint global = client->mapToGlobal(QPoint(0, 0));
-  origin = POINT{ToDevice(global.x(), ratio), ToDevice(global.y(), ratio)};
+  const QPoint shown = ScreenDeviceRect(client, QRect(QPoint(0, 0), client->size())).topLeft();
+  origin = POINT{shown.x(), shown.y()};
   return true;
 }
 

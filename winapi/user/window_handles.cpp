@@ -107,6 +107,22 @@ QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio) {
   return QRect(ToLogical(x, ratio), ToLogical(y, ratio), ToLogical(width, ratio), ToLogical(height, ratio));
 }
 
+QRect ScreenDeviceRect(const QWidget* widget, const QRect& local) {
+  const QWidget* window = widget->window();
+  const qreal ratio = PixelRatio(widget);
+  const QPoint inWindow = widget->mapTo(window, local.topLeft());
+  // Qt scales a widget's clip into the window's device pixels edge by edge,
+  // each rounded from the window's origin: the pixels that show run from the
+  // rounded left edge to the rounded right edge. Scaling the size by itself
+  // would give a row or column more or less than shows at 1.5 or 1.75.
+  const int left = ToDevice(inWindow.x(), ratio);
+  const int top = ToDevice(inWindow.y(), ratio);
+  const QRect inDevice(left, top, ToDevice(inWindow.x() + local.width(), ratio) - left,
+                       ToDevice(inWindow.y() + local.height(), ratio) - top);
+  const QPoint windowOrigin(ToDevice(window->geometry().x(), ratio), ToDevice(window->geometry().y(), ratio));
+  return inDevice.translated(windowOrigin);
+}
+
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString WithoutMnemonic(const QString& text) {

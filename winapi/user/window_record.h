@@ -138,6 +138,10 @@ qreal PixelRatio(const QWidget* widget);
 int ToLogical(int devicePixels, qreal ratio);
 int ToDevice(int logicalPixels, qreal ratio);
 QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio);
+// The device pixels of the screen that a rectangle of a widget's own
+// (logical) coordinates covers: where it is drawn, and how many pixels
+// show, which at a fractional scale is not always its size times the ratio.
+QRect ScreenDeviceRect(const QWidget* widget, const QRect& local);
 
 // ------------------------------------------------------------- text
 QString FromUtf8(std::string_view text);

@@ -63,10 +63,10 @@ void ClientArea::resizeEvent(QResizeEvent*) {
   HWND hwnd = link_.get();
   WindowRecord* rec = Record(hwnd);
   if (!rec || rec->destroying) return;
-  const qreal ratio = PixelRatio(this);
+  RECT client{};
+  GetClientRect(hwnd, &client);
   SendMessageA(hwnd, WM_SIZE, 0,
-               static_cast<LPARAM>(MAKELONG(static_cast<WORD>(ToDevice(width(), ratio)),
-                                            static_cast<WORD>(ToDevice(height(), ratio)))));
+               static_cast<LPARAM>(MAKELONG(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom))));
 }
 
 void WindowWidget::resizeEvent(QResizeEvent*) {
