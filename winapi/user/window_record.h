@@ -19,6 +19,7 @@
 #include "winapi/user/user.h"
 
 class QEventLoop;
+struct MessageBoxRequest;  // winapi/user/shell_dialogs.h
 
 // What kind of widget stands behind a record; the control kinds decide which
 // built-in procedure a record gets.
@@ -174,6 +175,10 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // assistive tool): choosing it, told as a click is, and its double-click.
 void ListBoxChooseByUser(HWND listBox, int row);
 void ListBoxDoubleClickByUser(HWND listBox, int row);
+
+// The message box drawn as a dialog of our own, modal over `owner`;
+// returns the id of the answer.
+int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
 
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);

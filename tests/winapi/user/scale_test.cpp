@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "user_test_support.h"
+#include "winapi/user/shell_dialogs.h"
 
 namespace {
 
@@ -108,6 +109,47 @@ TEST_F(ScaleTest, TheSurfaceIsExactlyWhatTheScreenShows) {
     ReleaseDC(rect, dc);
     DestroyWindow(rect);
   }
+}
+
+// A message box is one of our windows too: an assistive tool that clicks
+// where it is told hits the button, at any scale.
+TEST_F(ScaleTest, AMessageBoxIsToldInDevicePixels) {
+  int checked = 0;
+  new ShownWatch<HWND>(
+      [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal ? WindowFromWidget(modal) : nullptr;
+      },
+      [&](HWND box) {
+        std::vector<HWND> parts = GetChildWindows(box);
+        parts.push_back(box);
+        for (HWND part : parts) {
+          QWidget* widget = Widget(part);
+          QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+          ASSERT_NE(iface, nullptr);
+          RECT r{};
+          GetWindowRect(part, &r);
+          if (part != box) {
+            EXPECT_EQ(iface->rect(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) << GetClassNameOf(part);
+          }
+          // Device pixels: the logical place times the scale, give or take
+          // the rounding of one pixel.
+          const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
+          EXPECT_NEAR(iface->rect().left(), logical.x() * ratio_, 1.0) << GetClassNameOf(part);
+          EXPECT_NEAR(iface->rect().top(), logical.y() * ratio_, 1.0) << GetClassNameOf(part);
+          EXPECT_NEAR(iface->rect().width(), widget->width() * ratio_, 1.0) << GetClassNameOf(part);
+          ++checked;
+        }
+        // The OK button is where an assistive tool is told it is.
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(Widget(GetDlgItem(box, IDOK)));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Widget(box))->childAt(ok->rect().center().x(),
+                                                                               ok->rect().center().y()),
+                  ok);
+        SendMessageA(box, WM_CLOSE, 0, 0);
+      });
+  EXPECT_EQ(MessageBoxA(frame_, "Failed to load Image", "PixDeck", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  EXPECT_EQ(ShownWatch<HWND>::FailPending(), 0) << "no box came up";
+  EXPECT_EQ(checked, 4) << "the box, its icon, its text and its button";
 }
 
 }  // namespace
