@@ -94,7 +94,7 @@ int ProgramTest::RunProgram(std::function<void()> script) {
   static char arg0[] = "pixdeck";
   char* argv[] = {arg0, nullptr};
   const int code = AfxWinMain(1, argv);
-  if (ShownWatch<HWND>::FailPending() > 0) ADD_FAILURE() << "no dialog came up";
+  if (PendingWatch::FailPending() > 0) ADD_FAILURE() << "a window the steps waited for never came up";
   done = true;
   watchdog.join();
   return code;

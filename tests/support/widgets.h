@@ -45,21 +45,12 @@ inline bool ActivateAndWait(QWidget* widget) {
   return WaitUntilActive(widget);
 }
 
-// Runs `step` from the event loop once `find` finds the window it looks for,
-// e.g. a dialog that a posted command opens. It looks now and each time a
-// widget is shown or activated, once that event is done; other windows that come up
-// first (a popup menu, a list's pop-up) are passed over. No time is waited:
-// a watch whose window never came is failed by FailPending.
-template <typename Window>
-class ShownWatch : public QObject {
+// The watches below that have not found their window yet, whatever they
+// look for, so that a run can fail and end them all.
+class PendingWatch : public QObject {
  public:
-  ShownWatch(std::function<Window()> find, std::function<void(Window)> step)
-      : find_(std::move(find)), step_(std::move(step)) {
-    qApp->installEventFilter(this);
-    Pending().push_back(this);
-    Look();
-  }
-  ~ShownWatch() override {
+  PendingWatch() { Pending().push_back(this); }
+  ~PendingWatch() override {
     auto& pending = Pending();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
   }
@@ -70,6 +61,27 @@ class ShownWatch : public QObject {
     return left;
   }
 
+ private:
+  static std::vector<PendingWatch*>& Pending() {
+    static std::vector<PendingWatch*> pending;
+    return pending;
+  }
+};
+
+// Runs `step` from the event loop once `find` finds the window it looks for,
+// e.g. a dialog that a posted command opens. It looks now and each time a
+// widget is shown or activated, once that event is done; other windows that
+// come up first (a popup menu, a list's pop-up) are passed over. No time is
+// waited: a watch whose window never came is ended by FailPending.
+template <typename Window>
+class ShownWatch : public PendingWatch {
+ public:
+  ShownWatch(std::function<Window()> find, std::function<void(Window)> step)
+      : find_(std::move(find)), step_(std::move(step)) {
+    qApp->installEventFilter(this);
+    Look();
+  }
+
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     const bool shownOrActivated = event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
@@ -78,10 +90,6 @@ class ShownWatch : public QObject {
   }
 
  private:
-  static std::vector<ShownWatch*>& Pending() {
-    static std::vector<ShownWatch*> pending;
-    return pending;
-  }
   void Look() {
     if (looking_) return;
     looking_ = true;

@@ -165,7 +165,7 @@ TEST_F(KeysTest, AltF4ClosesAMessageBoxToo) {
     });
   });
   EXPECT_EQ(MessageBoxA(g_frame, "text", "caption", MB_OK), IDOK);
-  EXPECT_EQ(ShownWatch<QWidget*>::FailPending(), 0) << "no box came up";
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(IsWindow(g_frame)) << "only the box closed";
 }

@@ -54,7 +54,7 @@ int ShowBox(HWND owner, const char* text, UINT type, Seen& seen, std::function<v
     answer(box);
   });
   const int result = MessageBoxA(owner, text, "Caption", type);
-  EXPECT_EQ(ShownWatch<HWND>::FailPending(), 0) << "no box came up";
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
   return result;
 }
 

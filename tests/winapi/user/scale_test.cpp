@@ -148,7 +148,7 @@ TEST_F(ScaleTest, AMessageBoxIsToldInDevicePixels) {
         SendMessageA(box, WM_CLOSE, 0, 0);
       });
   EXPECT_EQ(MessageBoxA(frame_, "Failed to load Image", "PixDeck", MB_OK | MB_ICONEXCLAMATION), IDOK);
-  EXPECT_EQ(ShownWatch<HWND>::FailPending(), 0) << "no box came up";
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
   EXPECT_EQ(checked, 4) << "the box, its icon, its text and its button";
 }
 
