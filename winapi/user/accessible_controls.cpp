@@ -86,12 +86,14 @@ class EntryAccessible : public QAccessibleInterface, public QAccessibleActionInt
 
 // ------------------------------------------------------------------- lists
 
-class ListAccessible : public ControlAccessible
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    ,
-                       public QAccessibleSelectionInterface
+using SelectionBase = QAccessibleSelectionInterface;
+#else
+struct SelectionBase {};  // Qt has the Selection interface from 6.5 on
 #endif
-{
+
+// A list: its entries as children, and the one selected among them.
+class ListAccessible : public ControlAccessible, public SelectionBase {
  public:
   ListAccessible(QListView* view, HWND hwnd) : ControlAccessible(view, hwnd, QAccessible::List), view_(view) {
     // Entries are made as they are asked for and forgotten whenever the
