@@ -146,13 +146,51 @@ class ListBoxView : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QListView::mouseDoubleClickEvent(event);
     if (!AfterUser()) return;
-    if (indexAt(event->position().toPoint()).isValid() && (link_.get()->style & LBS_NOTIFY)) {
-      Notify(link_.get(), LBN_DBLCLK);
-    }
+    // Also on the blank area below the entries: the parent is told, and
+    // finds nothing selected, or the entry that was.
+    if (link_.get()->style & LBS_NOTIFY) Notify(link_.get(), LBN_DBLCLK);
   }
   void keyPressEvent(QKeyEvent* event) override {
+    HWND hwnd = link_.get();
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // Enter on the selected entry is its double-click, so that a user
+    // without a mouse can open it; the dialog's own Enter does not see it.
+    if (hwnd && plain && (key == Qt::Key_Return || key == Qt::Key_Enter) && (hwnd->style & LBS_NOTIFY) &&
+        Selected() >= 0) {
+      event->accept();
+      Notify(hwnd, LBN_DBLCLK);
+      return;
+    }
+    // With nothing selected the view's current entry is only a place to
+    // start from: Down from it would pass over the first entry and Home
+    // would do nothing. The keys select where they lead from the outside:
+    // Down, Up and Home the first entry, End the last.
+    const bool move = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_End;
+    if (hwnd && plain && move && Selected() < 0 && model_->rowCount() > 0) {
+      event->accept();
+      ChooseByUser(key == Qt::Key_End ? model_->rowCount() - 1 : 0);
+      return;
+    }
     QListView::keyPressEvent(event);
     AfterUser();
+  }
+
+ public:
+  // The user chose `row` some other way than a click (keys, an assistive
+  // tool): selected and told as a click is. False when the window died.
+  bool ChooseByUser(int row) {
+    const QModelIndex index = model_->index(row);
+    if (!index.isValid()) return link_.get() != nullptr;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+    return AfterUser();
+  }
+  // An entry's double-click from an assistive tool: the entry is chosen
+  // first, as a real double-click's first press does.
+  void DoubleClickByUser(int row) {
+    if (!ChooseByUser(row)) return;
+    if (HWND hwnd = link_.get(); hwnd && (hwnd->style & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
   }
 
  private:
@@ -275,6 +313,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }
+}
+
+void ListBoxChooseByUser(HWND listBox, int row) {
+  if (ListBoxView* view = ViewOf(listBox)) view->ChooseByUser(row);
+}
+
+void ListBoxDoubleClickByUser(HWND listBox, int row) {
+  if (ListBoxView* view = ViewOf(listBox)) view->DoubleClickByUser(row);
 }
 
 }  // namespace user_internal
