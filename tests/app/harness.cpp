@@ -102,11 +102,11 @@ int ProgramTest::RunProgram(std::function<void()> script) {
 
 void ProgramTest::Later(std::function<void()> step) { RunLater(std::move(step)); }
 
-void ProgramTest::WhenDialogUp(std::function<void(HWND dialog)> step) {
-  // Up means ready for the user's keys: shown and active.
+void ProgramTest::WhenDialogUp(std::function<void(HWND dialog)> step, DialogReady ready) {
   new ShownWatch<HWND>(
-      [] {
+      [ready] {
         HWND dialog = DialogOverMainWindow();
+        if (ready == DialogReady::shown) return dialog;
         return dialog && QApplication::activeWindow() == WidgetOf(dialog) ? dialog : nullptr;
       },
       std::move(step));

@@ -37,7 +37,11 @@ class ProgramTest : public ::testing::Test {
   // Runs `step` with the dialog, from the loop, once one is up over the main
   // window (a menu command arrives as a posted message, so it may come after
   // other windows such as the menu); fails when the program ends without it.
-  static void WhenDialogUp(std::function<void(HWND dialog)> step);
+  // Up means ready for the user's keys, shown and active, by default; a
+  // compositor without a keyboard (a headless Wayland one) activates no
+  // window, and there `shown` is all that a mouse-driven step can wait for.
+  enum class DialogReady { active, shown };
+  static void WhenDialogUp(std::function<void(HWND dialog)> step, DialogReady ready = DialogReady::active);
 
   // A file in the test's folder, with `bytes` as its content.
   std::filesystem::path MakeFile(const std::string& name, const std::string& bytes);
