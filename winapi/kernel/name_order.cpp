@@ -1,0 +1,114 @@
+#include "winapi/kernel/name_order.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+#include "winapi/kernel/text.h"
+
+namespace pixdeck {
+
+bool NameLess(std::string_view a, std::string_view b) {
+  const int order = CompareNoCase(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
+
+namespace {
+
+// The first sixteen bytes of a name's folded text as two numbers: nearly
+// every comparison of a large sort ends on them, and the rest, ties of
+// those bytes, fall back to NameLess.
+struct SortKey {
+  std::uint64_t head[2];
+  std::uint32_t index;
+};
+constexpr std::size_t kHeadBytes = sizeof SortKey::head;
+
+SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded) {
+  // ASCII folds byte by byte, so a head of ASCII bytes folds alone to the
+  // head of the whole; any other character may change its length when folded.
+  std::string_view text = std::string_view(name).substr(0, kHeadBytes);
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) text = name;
+  FoldCaseInto(text, folded);
+  unsigned char bytes[kHeadBytes] = {};
+  std::memcpy(bytes, folded.data(), std::min(folded.size(), kHeadBytes));
+  SortKey key{{0, 0}, index};
+  for (std::size_t i = 0; i < kHeadBytes; ++i) key.head[i / 8] = (key.head[i / 8] << 8) | bytes[i];
+  return key;
+}
+
+// Below this many names a part is not worth a thread of its own.
+constexpr std::size_t kPartSize = 32768;
+constexpr unsigned kMostParts = 8;
+
+// Runs task(0) .. task(count - 1), on threads of their own where the system
+// gives them, and returns when all have run. False when a task failed (it
+// ran out of memory folding a name): its range is then unsorted, though
+// still holding every key once.
+bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
+  std::atomic<bool> failed{false};
+  auto guarded = [&](unsigned i) {
+    try {
+      task(i);
+    } catch (...) {
+      failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  unsigned i = 1;
+  for (; i < count; ++i) {
+    try {
+      threads.emplace_back(guarded, i);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest runs here
+    }
+  }
+  guarded(0);
+  for (; i < count; ++i) guarded(i);
+  for (std::thread& t : threads) t.join();
+  return !failed;
+}
+
+}  // namespace
+
+void SortNames(std::vector<std::string>& names) {
+  std::vector<SortKey> keys;
+  keys.reserve(names.size());
+  std::string folded;
+  for (std::size_t i = 0; i < names.size(); ++i) keys.push_back(KeyOf(names[i], static_cast<std::uint32_t>(i), folded));
+  auto less = [&](const SortKey& a, const SortKey& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return NameLess(names[a.index], names[b.index]);
+  };
+
+  const std::size_t n = keys.size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto parts = static_cast<unsigned>(std::min<std::size_t>({cores, kMostParts, n / kPartSize}));
+  if (parts < 2) {
+    std::sort(keys.begin(), keys.end(), less);
+  } else {
+    auto at = [&](unsigned part) { return keys.begin() + static_cast<std::ptrdiff_t>(n * std::min(part, parts) / parts); };
+    bool sorted = RunAll(parts, [&](unsigned p) { std::sort(at(p), at(p + 1), less); });
+    // Sorted parts merged pairwise, the merges of a round side by side.
+    for (unsigned width = 1; sorted && width < parts; width *= 2) {
+      const unsigned merges = (parts + 2 * width - 1) / (2 * width);
+      sorted = RunAll(merges, [&](unsigned m) {
+        const unsigned first = 2 * width * m;
+        std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+      });
+    }
+    if (!sorted) std::sort(keys.begin(), keys.end(), less);  // once more here, where a failure reaches the caller
+  }
+
+  std::vector<std::string> result;
+  result.reserve(n);
+  for (const SortKey& key : keys) result.push_back(std::move(names[key.index]));
+  names = std::move(result);
+}
+
+}  // namespace pixdeck
