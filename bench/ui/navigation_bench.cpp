@@ -1,8 +1,8 @@
 // Moving about in the real program: a folder of 1,000,000 entries listed into
 // the BMP list after the directory field changes, against one bare readdir
-// pass over the same folder in the same run; a keystroke in the field in
-// that folder; and a double-click on "[..]" in a folder of 100 entries until
-// both lists have painted again.
+// pass over the same folder in the same run, warm and after a pause; a
+// keystroke in the field in that folder; and a double-click on "[..]" in a
+// folder of 100 entries until both lists have painted again.
 // navigation_bench [ROUNDS]   (default: BENCH_ROUNDS, else 9)
 #include <QLineEdit>
 #include <QTest>
@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/ui/program.h"
@@ -107,7 +109,12 @@ void DoubleClickDirEntry(const std::string& text) {
 
 struct Samples {
   std::vector<double> bare, fieldHandler, fieldPainted, backslash, backspace, parent, child;
+  std::vector<double> coldBare, coldField;  // after a pause, as a user who looked at a picture a while
 };
+
+// The pause before a cold run: long enough for memory freed before it to
+// cost what fresh memory costs, and for the processor to have slowed down.
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
 
 void Measure(const fs::path& large, int rounds, Samples& s) {
   HWND bmpList = Control(IDC_BMPLIST);
@@ -147,6 +154,36 @@ void Measure(const fs::path& large, int rounds, Samples& s) {
     } else {
       bare();
       field();
+    }
+    // The same after a pause, each after the small folder was listed.
+    auto coldBare = [&] {
+      SetField("P:\\small");
+      uibench::Settle();
+      Pause();
+      std::size_t n = 0;
+      s.coldBare.push_back(TimeMs([&] { n = BareReaddir(large); }));
+      Check(n == entries, "the bare pass does not see every entry");
+    };
+    auto coldField = [&] {
+      SetField("P:\\small");
+      uibench::Settle();
+      Pause();
+      bool painted = false;
+      s.coldField.push_back(TimeMs([&] {
+        SetField("P:\\large");
+        painted = uibench::SettleUntilPainted({bmpList});
+      }));
+      Check(painted, "list 1005 did not paint");
+      Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
+    };
+    if (r % 2) {
+      coldField();
+      coldBare();
+      SetField("P:\\large");  // where the keystrokes below begin
+      uibench::Settle();
+    } else {
+      coldBare();
+      coldField();
     }
 
     // One keystroke more in the field: a trailing "\" names the same folder,
@@ -238,6 +275,13 @@ int main(int argc, char** argv) {
   std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
   line("  of which the change notification's handler", Median(s.fieldHandler));
   std::printf("\n");
+  const double coldBare = Median(s.coldBare);
+  const double coldField = Median(s.coldField);
+  line("after a pause of 1.5 s: the bare readdir pass", coldBare);
+  std::printf("\n");
+  line("after a pause of 1.5 s: field set to it, to list painted", coldField);
+  std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", coldField / coldBare, kBareTarget,
+              Verdict(coldField <= kBareTarget * coldBare));
   line("keystroke \"\\\" after \"P:\\large\", to list 1005 painted", Median(s.backslash));
   std::printf("  %.2fx the bare pass\n", Median(s.backslash) / bare);
   line("keystroke Backspace back to \"P:\\large\", the same", Median(s.backspace));

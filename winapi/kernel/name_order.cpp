@@ -76,38 +76,44 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 }  // namespace
 
 void SortNames(std::vector<std::string>& names) {
-  std::vector<SortKey> keys;
-  keys.reserve(names.size());
-  std::string folded;
-  for (std::size_t i = 0; i < names.size(); ++i) keys.push_back(KeyOf(names[i], static_cast<std::uint32_t>(i), folded));
+  const std::size_t n = names.size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(cores, kMostParts)));
+  auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
+  std::vector<SortKey> keys(n);
+  auto at = [&](unsigned p) { return keys.begin() + static_cast<std::ptrdiff_t>(part(p)); };
   auto less = [&](const SortKey& a, const SortKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     return NameLess(names[a.index], names[b.index]);
   };
+  auto keyAndSort = [&](unsigned p) {
+    std::string folded;
+    for (std::size_t i = part(p); i < part(p + 1); ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
+    std::sort(at(p), at(p + 1), less);
+  };
 
-  const std::size_t n = keys.size();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto parts = static_cast<unsigned>(std::min<std::size_t>({cores, kMostParts, n / kPartSize}));
-  if (parts < 2) {
+  bool sorted = RunAll(parts, keyAndSort);
+  // Sorted parts merged pairwise, the merges of a round side by side.
+  for (unsigned width = 1; sorted && width < parts; width *= 2) {
+    const unsigned merges = (parts + 2 * width - 1) / (2 * width);
+    sorted = RunAll(merges, [&](unsigned m) {
+      const unsigned first = 2 * width * m;
+      std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+    });
+  }
+  if (!sorted) {
+    // Once more on this thread, where a failure reaches the caller.
+    std::string folded;
+    for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
     std::sort(keys.begin(), keys.end(), less);
-  } else {
-    auto at = [&](unsigned part) { return keys.begin() + static_cast<std::ptrdiff_t>(n * std::min(part, parts) / parts); };
-    bool sorted = RunAll(parts, [&](unsigned p) { std::sort(at(p), at(p + 1), less); });
-    // Sorted parts merged pairwise, the merges of a round side by side.
-    for (unsigned width = 1; sorted && width < parts; width *= 2) {
-      const unsigned merges = (parts + 2 * width - 1) / (2 * width);
-      sorted = RunAll(merges, [&](unsigned m) {
-        const unsigned first = 2 * width * m;
-        std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
-      });
-    }
-    if (!sorted) std::sort(keys.begin(), keys.end(), less);  // once more here, where a failure reaches the caller
   }
 
-  std::vector<std::string> result;
-  result.reserve(n);
-  for (const SortKey& key : keys) result.push_back(std::move(names[key.index]));
+  // Each name moved once, to its place.
+  std::vector<std::string> result(n);
+  RunAll(parts, [&](unsigned p) {
+    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(names[keys[i].index]);
+  });
   names = std::move(result);
 }
 
