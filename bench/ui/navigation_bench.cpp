@@ -127,64 +127,47 @@ void Measure(const fs::path& large, int rounds, Samples& s) {
   uibench::Settle();
   Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
 
+  // The field changes from a small folder to the large one (the list held a
+  // few entries before), at once or after a pause; the bare pass likewise.
+  auto bare = [&](bool afterPause, std::vector<double>& samples) {
+    SetField("P:\\small");
+    uibench::Settle();
+    if (afterPause) Pause();
+    std::size_t n = 0;
+    samples.push_back(TimeMs([&] { n = BareReaddir(large); }));
+    Check(n == entries, "the bare pass does not see every entry");
+  };
+  auto field = [&](bool afterPause, std::vector<double>& samples, std::vector<double>* handlers) {
+    SetField("P:\\small");
+    uibench::Settle();
+    if (afterPause) Pause();
+    double handler = 0;
+    bool painted = false;
+    samples.push_back(TimeMs([&] {
+      handler = TimeMs([] { SetField("P:\\large"); });
+      painted = uibench::SettleUntilPainted({bmpList});
+    }));
+    if (handlers != nullptr) handlers->push_back(handler);
+    Check(painted, "list 1005 did not paint");
+    Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
+  };
+
   for (int r = 0; r < rounds; ++r) {
-    auto bare = [&] {
-      std::size_t n = 0;
-      s.bare.push_back(TimeMs([&] { n = BareReaddir(large); }));
-      Check(n == entries, "the bare pass does not see every entry");
-    };
-    // The field changes from a small folder to the large one: the list held
-    // a few entries before.
-    auto field = [&] {
-      SetField("P:\\small");
-      uibench::Settle();
-      double handler = 0;
-      bool painted = false;
-      s.fieldPainted.push_back(TimeMs([&] {
-        handler = TimeMs([] { SetField("P:\\large"); });
-        painted = uibench::SettleUntilPainted({bmpList});
-      }));
-      s.fieldHandler.push_back(handler);
-      Check(painted, "list 1005 did not paint");
-      Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
-    };
-    if (r % 2) {
-      field();
-      bare();
-    } else {
-      bare();
-      field();
+    // Which goes first alternates from round to round.
+    for (bool afterPause : {false, true}) {
+      std::vector<double>& bareSamples = afterPause ? s.coldBare : s.bare;
+      std::vector<double>& fieldSamples = afterPause ? s.coldField : s.fieldPainted;
+      std::vector<double>* handlers = afterPause ? nullptr : &s.fieldHandler;
+      if (r % 2) {
+        field(afterPause, fieldSamples, handlers);
+        bare(afterPause, bareSamples);
+      } else {
+        bare(afterPause, bareSamples);
+        field(afterPause, fieldSamples, handlers);
+      }
     }
-    // The same after a pause, each after the small folder was listed.
-    auto coldBare = [&] {
-      SetField("P:\\small");
-      uibench::Settle();
-      Pause();
-      std::size_t n = 0;
-      s.coldBare.push_back(TimeMs([&] { n = BareReaddir(large); }));
-      Check(n == entries, "the bare pass does not see every entry");
-    };
-    auto coldField = [&] {
-      SetField("P:\\small");
-      uibench::Settle();
-      Pause();
-      bool painted = false;
-      s.coldField.push_back(TimeMs([&] {
-        SetField("P:\\large");
-        painted = uibench::SettleUntilPainted({bmpList});
-      }));
-      Check(painted, "list 1005 did not paint");
-      Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
-    };
-    if (r % 2) {
-      coldField();
-      coldBare();
-      SetField("P:\\large");  // where the keystrokes below begin
-      uibench::Settle();
-    } else {
-      coldBare();
-      coldField();
-    }
+    SetField("P:\\large");  // where the keystrokes below begin
+    uibench::Settle();
 
     // One keystroke more in the field: a trailing "\" names the same folder,
     // so the whole listing is read and shown again; Backspace takes it back,
@@ -277,9 +260,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const double coldBare = Median(s.coldBare);
   const double coldField = Median(s.coldField);
-  line("after a pause of 1.5 s: the bare readdir pass", coldBare);
+  line("after 1.5 s idle: one bare readdir pass over it", coldBare);
   std::printf("\n");
-  line("after a pause of 1.5 s: field set to it, to list painted", coldField);
+  line("after 1.5 s idle: field set to it, to list painted", coldField);
   std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", coldField / coldBare, kBareTarget,
               Verdict(coldField <= kBareTarget * coldBare));
   line("keystroke \"\\\" after \"P:\\large\", to list 1005 painted", Median(s.backslash));
