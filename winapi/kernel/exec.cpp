@@ -146,9 +146,7 @@ int RunProgram(void* arg) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-#ifdef CLOSE_RANGE_CLOEXEC
-  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
+  pixdeck::host::CloseAtExec(3);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
