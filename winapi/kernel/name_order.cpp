@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <system_error>
 #include <thread>
 
 #include "winapi/kernel/text.h"
@@ -74,8 +73,8 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
   for (; i < count; ++i) {
     try {
       threads.emplace_back(guarded, i);
-    } catch (const std::system_error&) {
-      break;  // no more threads: the rest runs here
+    } catch (...) {
+      break;  // no more threads (or no memory for one): the rest runs here
     }
   }
   guarded(0);
