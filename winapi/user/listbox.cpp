@@ -10,8 +10,8 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
-#include <cstdint>
 
+#include "winapi/kernel/name_order.h"
 #include "winapi/kernel/text.h"
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
@@ -22,10 +22,7 @@ namespace {
 
 // Order of a sorted list: without regard to case, by the fold that matches
 // names everywhere else, ties broken by bytes so that the order is total.
-bool EntryLess(const std::string& a, const std::string& b) {
-  const int order = pixdeck::CompareNoCase(a, b);
-  return order != 0 ? order < 0 : a < b;
-}
+bool EntryLess(const std::string& a, const std::string& b) { return pixdeck::NameLess(a, b); }
 
 class ListModel : public QAbstractListModel {
  public:
@@ -325,56 +322,12 @@ void ListBoxDoubleClickByUser(HWND listBox, int row) {
 
 }  // namespace user_internal
 
-namespace {
-
-// The first sixteen bytes of an entry's folded text as two numbers, for
-// the sort of a large listing: nearly every comparison ends on them, and
-// the rest, ties of those bytes, fall back to the full order.
-struct SortKey {
-  std::uint64_t head[2];
-  std::uint32_t index;
-};
-constexpr std::size_t kHeadBytes = sizeof SortKey::head;
-
-SortKey KeyOf(const std::string& entry, std::uint32_t index, std::string& folded) {
-  // ASCII folds byte by byte, so a head of ASCII bytes folds alone to the
-  // head of the whole; any other character may change its length when folded.
-  std::string_view text = std::string_view(entry).substr(0, kHeadBytes);
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) text = entry;
-  pixdeck::FoldCaseInto(text, folded);
-  SortKey key{{0, 0}, index};
-  for (std::size_t i = 0; i < kHeadBytes; ++i) {
-    const std::uint64_t byte = i < folded.size() ? static_cast<unsigned char>(folded[i]) : 0u;
-    key.head[i / 8] = (key.head[i / 8] << 8) | byte;
-  }
-  return key;
-}
-
-// The entries in the order of EntryLess.
-void SortEntries(std::vector<std::string>& items) {
-  std::vector<SortKey> keys;
-  keys.reserve(items.size());
-  std::string folded;
-  for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(KeyOf(items[i], static_cast<std::uint32_t>(i), folded));
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return EntryLess(items[a.index], items[b.index]);
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(items.size());
-  for (const SortKey& key : keys) sorted.push_back(std::move(items[key.index]));
-  items = std::move(sorted);
-}
-
-}  // namespace
-
 void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
   ListBoxView* view = ViewOf(listBox);
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
   // what makes large folders slow.
-  if (listBox->style & LBS_SORT) SortEntries(items);
+  if (listBox->style & LBS_SORT) pixdeck::SortNames(items);
   view->Model()->Reset(std::move(items));
   view->Settle();
 }
