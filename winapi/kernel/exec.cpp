@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "winapi/kernel/command_line.h"
+#include "winapi/kernel/host_files.h"
 
 extern char** environ;
 
