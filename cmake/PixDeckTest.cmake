@@ -3,6 +3,7 @@
 # with a settings folder of the build's own so that no user settings are touched.
 include(GoogleTest)
 find_package(GTest QUIET)
+find_program(PIXDECK_ENV env REQUIRED)
 
 function(pixdeck_add_test name)
   cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
@@ -10,7 +11,11 @@ function(pixdeck_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PIXDECK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              PIXDECK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env "QT_QPA_PLATFORM=offscreen" "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config/${name}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}" PROPERTIES ENVIRONMENT "${env}"
-                       DISCOVERY_TIMEOUT 60)
+  # The environment goes on the command line through env(1): a list handed
+  # to the discovered tests as their ENVIRONMENT property loses all but its
+  # first entry on the way, and a test would then read the user's own
+  # settings folder.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${PIXDECK_ENV};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config/${name}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}" DISCOVERY_TIMEOUT 60)
 endfunction()

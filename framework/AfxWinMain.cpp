@@ -1,9 +1,13 @@
 #include "framework/AfxWinMain.h"
 
+#include <cstdio>
+
 #include "framework/AfxInternal.h"
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/text.h"
+#include "winapi/user/shell_dialogs.h"
 #include "winapi/user/user.h"
 
 namespace {
@@ -36,6 +40,16 @@ int AfxWinMain(int argc, char** argv) {
   AfxResetModalStack();
   pApp->ResetState();
   pApp->InitNames(argc > 0 ? argv[0] : nullptr);
+  // Without the Unicode tables every name beyond ASCII would match by its
+  // bytes alone, and folders and files would be missed without a word: the
+  // program says why and does not start.
+  if (const char* problem = pixdeck::CaseFoldProblem()) {
+    std::fprintf(stderr, "%s\n", problem);
+    ::MessageBoxA(nullptr, problem, pApp->m_pszAppName, MB_OK | MB_ICONSTOP);
+    pApp->ResetState();
+    ::ShutdownWindowSystem();
+    return 1;
+  }
   ::SetPreTranslateHook(&AfxPreTranslateHook);
   ::SetEndRequestHook(&EndRequested);
 

@@ -38,24 +38,13 @@ class CString {
   friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
   friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
 
-  int Compare(const char* text) const { return m_str.compare(text ? text : ""); }
-  // Compares without regard to ASCII letter case.
+  // Compares without regard to letter case, by the Unicode fold that
+  // matches every name of the system.
   int CompareNoCase(const char* text) const;
-
-  CString Left(int count) const;
-  CString Mid(int first) const;
-  CString Mid(int first, int count) const;
-  CString Right(int count) const;
-  int Find(char ch, int start = 0) const;
-  int Find(const char* sub, int start = 0) const;
-  int ReverseFind(char ch) const;
+  // Change letter case by Unicode's simple mappings; bytes that are not
+  // UTF-8 stay as they are.
   void MakeUpper();
   void MakeLower();
-  void TrimLeft();
-  void TrimRight();
-
-  // printf-style formatting.
-  void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // A writable buffer of at least `minLength` bytes plus a terminator;
   // ReleaseBuffer takes the text up to its terminator (or `newLength` bytes).

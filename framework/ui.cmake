@@ -23,7 +23,7 @@ add_library(framework_ui STATIC
 target_include_directories(framework_ui PUBLIC ${PIXDECK_TOP})
 target_link_libraries(framework_ui PUBLIC framework_core winapi_user winapi_kernel)
 
-# main() calls the framework's entry point; a separate library so that tests
-# link the framework without it.
+# main() calls the framework's entry point; a separate library so that a
+# program with a main of its own links the framework without it.
 add_library(framework_main STATIC ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(framework_main PUBLIC framework_ui)

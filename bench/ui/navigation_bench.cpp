@@ -1,8 +1,8 @@
 // Moving about in the real program: a folder of 1,000,000 entries listed into
 // the BMP list after the directory field changes, against one bare readdir
-// pass over the same folder in the same run; a keystroke in the field in
-// that folder; and a double-click on "[..]" in a folder of 100 entries until
-// both lists have painted again.
+// pass over the same folder in the same run, warm and after a pause; a
+// keystroke in the field in that folder; and a double-click on "[..]" in a
+// folder of 100 entries until both lists have painted again.
 // navigation_bench [ROUNDS]   (default: BENCH_ROUNDS, else 9)
 #include <QLineEdit>
 #include <QTest>
@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/ui/program.h"
@@ -107,7 +109,12 @@ void DoubleClickDirEntry(const std::string& text) {
 
 struct Samples {
   std::vector<double> bare, fieldHandler, fieldPainted, backslash, backspace, parent, child;
+  std::vector<double> coldBare, coldField;  // after a pause, as a user who looked at a picture a while
 };
+
+// The pause before a cold run: long enough for memory freed before it to
+// cost what fresh memory costs, and for the processor to have slowed down.
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
 
 void Measure(const fs::path& large, int rounds, Samples& s) {
   HWND bmpList = Control(IDC_BMPLIST);
@@ -120,34 +127,47 @@ void Measure(const fs::path& large, int rounds, Samples& s) {
   uibench::Settle();
   Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
 
+  // The field changes from a small folder to the large one (the list held a
+  // few entries before), at once or after a pause; the bare pass likewise.
+  auto bare = [&](bool afterPause, std::vector<double>& samples) {
+    SetField("P:\\small");
+    uibench::Settle();
+    if (afterPause) Pause();
+    std::size_t n = 0;
+    samples.push_back(TimeMs([&] { n = BareReaddir(large); }));
+    Check(n == entries, "the bare pass does not see every entry");
+  };
+  auto field = [&](bool afterPause, std::vector<double>& samples, std::vector<double>* handlers) {
+    SetField("P:\\small");
+    uibench::Settle();
+    if (afterPause) Pause();
+    double handler = 0;
+    bool painted = false;
+    samples.push_back(TimeMs([&] {
+      handler = TimeMs([] { SetField("P:\\large"); });
+      painted = uibench::SettleUntilPainted({bmpList});
+    }));
+    if (handlers != nullptr) handlers->push_back(handler);
+    Check(painted, "list 1005 did not paint");
+    Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
+  };
+
   for (int r = 0; r < rounds; ++r) {
-    auto bare = [&] {
-      std::size_t n = 0;
-      s.bare.push_back(TimeMs([&] { n = BareReaddir(large); }));
-      Check(n == entries, "the bare pass does not see every entry");
-    };
-    // The field changes from a small folder to the large one: the list held
-    // a few entries before.
-    auto field = [&] {
-      SetField("P:\\small");
-      uibench::Settle();
-      double handler = 0;
-      bool painted = false;
-      s.fieldPainted.push_back(TimeMs([&] {
-        handler = TimeMs([] { SetField("P:\\large"); });
-        painted = uibench::SettleUntilPainted({bmpList});
-      }));
-      s.fieldHandler.push_back(handler);
-      Check(painted, "list 1005 did not paint");
-      Check(Count(IDC_BMPLIST) == kLarge.bmps, "list 1005 does not hold the large folder's BMP files");
-    };
-    if (r % 2) {
-      field();
-      bare();
-    } else {
-      bare();
-      field();
+    // Which goes first alternates from round to round.
+    for (bool afterPause : {false, true}) {
+      std::vector<double>& bareSamples = afterPause ? s.coldBare : s.bare;
+      std::vector<double>& fieldSamples = afterPause ? s.coldField : s.fieldPainted;
+      std::vector<double>* handlers = afterPause ? nullptr : &s.fieldHandler;
+      if (r % 2) {
+        field(afterPause, fieldSamples, handlers);
+        bare(afterPause, bareSamples);
+      } else {
+        bare(afterPause, bareSamples);
+        field(afterPause, fieldSamples, handlers);
+      }
     }
+    SetField("P:\\large");  // where the keystrokes below begin
+    uibench::Settle();
 
     // One keystroke more in the field: a trailing "\" names the same folder,
     // so the whole listing is read and shown again; Backspace takes it back,
@@ -238,6 +258,13 @@ int main(int argc, char** argv) {
   std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", field / bare, kBareTarget, Verdict(field <= kBareTarget * bare));
   line("  of which the change notification's handler", Median(s.fieldHandler));
   std::printf("\n");
+  const double coldBare = Median(s.coldBare);
+  const double coldField = Median(s.coldField);
+  line("after 1.5 s idle: one bare readdir pass over it", coldBare);
+  std::printf("\n");
+  line("after 1.5 s idle: field set to it, to list painted", coldField);
+  std::printf("  %.2fx the bare pass (<= %.1fx) %s\n", coldField / coldBare, kBareTarget,
+              Verdict(coldField <= kBareTarget * coldBare));
   line("keystroke \"\\\" after \"P:\\large\", to list 1005 painted", Median(s.backslash));
   std::printf("  %.2fx the bare pass\n", Median(s.backslash) / bare);
   line("keystroke Backspace back to \"P:\\large\", the same", Median(s.backspace));

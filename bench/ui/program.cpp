@@ -17,6 +17,7 @@
 #include "framework/AfxWinMain.h"
 #include "framework/CFrameWnd.h"
 #include "framework/CView.h"
+#include "tests/support/widgets.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/user/shell_dialogs.h"
 

@@ -34,6 +34,28 @@ QApplication& TestApplication() {
   return *app;
 }
 
+HWND MainHandle() {
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->m_hWnd : nullptr;
+}
+
+void RunLater(std::function<void()> step) { QTimer::singleShot(0, &TestApplication(), std::move(step)); }
+
+HWND DialogOverMainWindow() {
+  // Looked up by what it is: a dialog window of ours, on screen, owned by
+  // the main window or by a dialog over it, and not disabled by one over it
+  // in turn. A popup menu or a list's pop-up is a top-level widget too.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isEnabled()) continue;
+    HWND hwnd = WindowFromWidget(widget);
+    if (!hwnd || WidgetOf(hwnd) != widget || GetClassNameOf(hwnd) != "#32770") continue;
+    HWND owner = hwnd;
+    while (owner && owner != MainHandle()) owner = GetParent(owner);
+    if (owner) return hwnd;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void ProgramTest::SetUp() {
@@ -72,23 +94,22 @@ int ProgramTest::RunProgram(std::function<void()> script) {
   static char arg0[] = "pixdeck";
   char* argv[] = {arg0, nullptr};
   const int code = AfxWinMain(1, argv);
+  if (PendingWatch::FailPending() > 0) ADD_FAILURE() << "a window the steps waited for never came up";
   done = true;
   watchdog.join();
   return code;
 }
 
-void ProgramTest::Later(std::function<void()> step) { QTimer::singleShot(0, &TestApplication(), step); }
+void ProgramTest::Later(std::function<void()> step) { RunLater(std::move(step)); }
 
-void ProgramTest::WhenDialogUp(std::function<void(HWND dialog)> step, int triesLeft) {
-  QTimer::singleShot(triesLeft == 500 ? 0 : 10, &TestApplication(), [step, triesLeft] {
-    if (HWND dialog = ModalDialog()) {
-      step(dialog);
-    } else if (triesLeft > 0) {
-      WhenDialogUp(step, triesLeft - 1);
-    } else {
-      ADD_FAILURE() << "no dialog came up";
-    }
-  });
+void ProgramTest::WhenDialogUp(std::function<void(HWND dialog)> step, DialogReady ready) {
+  new ShownWatch<HWND>(
+      [ready] {
+        HWND dialog = DialogOverMainWindow();
+        if (ready == DialogReady::shown) return dialog;
+        return dialog && QApplication::activeWindow() == WidgetOf(dialog) ? dialog : nullptr;
+      },
+      std::move(step));
 }
 
 fs::path ProgramTest::MakeFile(const std::string& name, const std::string& bytes) {
@@ -127,13 +148,7 @@ CPixDeckView* ProgramTest::View() {
   return frame ? static_cast<CPixDeckView*>(frame->GetActiveView()) : nullptr;
 }
 
-HWND ProgramTest::ModalDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!widget->isVisible() || widget == MainWidget()) continue;
-    if (HWND hwnd = WindowFromWidget(widget)) return hwnd;
-  }
-  return nullptr;
-}
+HWND ProgramTest::ModalDialog() { return DialogOverMainWindow(); }
 
 void ProgramTest::Settle() { PumpMessages(); }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/recorder.h"
+#include "tests/support/widgets.h"
 #include "winapi/user/user.h"
 
 class CPixDeckView;
@@ -33,10 +34,14 @@ class ProgramTest : public ::testing::Test {
   // Runs `step` from the message loop after what is waiting now, e.g. inside
   // the nested loop of a modal dialog that the current step opens.
   static void Later(std::function<void()> step);
-  // Runs `step` with the dialog as soon as one is up over the main window
-  // (a menu command arrives as a posted message, so it may take a round of
-  // the loop); fails when none comes up.
-  static void WhenDialogUp(std::function<void(HWND dialog)> step, int triesLeft = 500);
+  // Runs `step` with the dialog, from the loop, once one is up over the main
+  // window (a menu command arrives as a posted message, so it may come after
+  // other windows such as the menu); fails when the program ends without it.
+  // Up means ready for the user's keys, shown and active, by default; a
+  // compositor without a keyboard (a headless Wayland one) activates no
+  // window, and there `shown` is all that a mouse-driven step can wait for.
+  enum class DialogReady { active, shown };
+  static void WhenDialogUp(std::function<void(HWND dialog)> step, DialogReady ready = DialogReady::active);
 
   // A file in the test's folder, with `bytes` as its content.
   std::filesystem::path MakeFile(const std::string& name, const std::string& bytes);

@@ -66,19 +66,23 @@ class OpenDialogTest : public ProgramTest {
   }
 
   // Runs `step` with the file dialog once it is up and has listed the folder.
-  static void WhenListed(std::function<void(QFileDialog*, QFileSystemModel*)> step, int triesLeft = 500) {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [step, triesLeft] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
-      // The two files; like every special file, the FIFO is not listed.
-      if (model && model->rowCount(model->index(dialog->directory().absolutePath())) == 2) {
-        step(dialog, model);
-      } else if (triesLeft > 0) {
-        WhenListed(step, triesLeft - 1);
-      } else {
-        ADD_FAILURE() << "the dialog did not list the folder";
-        if (dialog) dialog->reject();
-      }
+  // The model lists in a thread of its own: its rows are looked at each time
+  // it says it loaded or added some, never after a time.
+  static void WhenListed(std::function<void(QFileDialog*, QFileSystemModel*)> step) {
+    const auto dialogUp = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    new ShownWatch<QFileDialog*>(dialogUp, [step](QFileDialog* dialog) {
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      ASSERT_NE(model, nullptr);
+      auto ran = std::make_shared<bool>(false);
+      const auto look = [step, dialog, model, ran] {
+        // The two files; like every special file, the FIFO is not listed.
+        if (*ran || model->rowCount(model->index(dialog->directory().absolutePath())) != 2) return;
+        *ran = true;
+        QTimer::singleShot(0, dialog, [step, dialog, model] { step(dialog, model); });
+      };
+      QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, look);
+      QObject::connect(model, &QAbstractItemModel::rowsInserted, dialog, look);
+      look();
     });
   }
 

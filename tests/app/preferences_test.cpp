@@ -194,7 +194,7 @@ TEST_F(PreferencesTest, SetByKeyboardAlone) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     MainWidget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWidget()));
+    ASSERT_TRUE(ActivateAndWait(MainWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
     Settle();
     QWidget* menu = QApplication::activePopupWidget();

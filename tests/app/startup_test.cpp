@@ -182,7 +182,7 @@ TEST_P(MnemonicTest, LabelMnemonicFocusesTheBmpList) {
   const char letter = GetParam();
   RunProgram([letter] {
     MainWidget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWidget()));
+    ASSERT_TRUE(ActivateAndWait(MainWidget()));
     SetFocus(Control(IDC_REFRESH));
     Settle();
     ASSERT_EQ(GetFocus(), Control(IDC_REFRESH));

@@ -473,59 +473,34 @@ TEST(CBrush, FillsWithItsColour) {
 // ---------------------------------------------------------------------------
 // Strings
 
-TEST(CString, PartsClampToTheString) {
-  const CString s("Pictures");
-  EXPECT_EQ(s.Left(3), "Pic");
-  EXPECT_EQ(s.Left(99), "Pictures");
-  EXPECT_EQ(s.Left(-1), "");
-  EXPECT_EQ(s.Mid(3), "tures");
-  EXPECT_EQ(s.Mid(3, 2), "tu");
-  EXPECT_EQ(s.Mid(6, 10), "es");
-  EXPECT_EQ(s.Mid(20), "");
-  EXPECT_EQ(s.Mid(-2, 3), "Pic");
-  EXPECT_EQ(s.Right(3), "res");
-  EXPECT_EQ(s.Right(50), "Pictures");
-  EXPECT_EQ(s.Right(-5), "");
-}
-
-TEST(CString, Finds) {
-  const CString s("C:\\home\\ann\\a.bmp");
-  EXPECT_EQ(s.Find('\\'), 2);
-  EXPECT_EQ(s.Find('\\', 3), 7);
-  EXPECT_EQ(s.Find('z'), -1);
-  EXPECT_EQ(s.Find('C', 100), -1);
-  EXPECT_EQ(s.Find("ann"), 8);
-  EXPECT_EQ(s.Find("ann", 9), -1);
-  EXPECT_EQ(s.ReverseFind('\\'), 11);
-  EXPECT_EQ(s.ReverseFind('#'), -1);
-}
-
-TEST(CString, CaseAndBlanks) {
+TEST(CString, CaseGoesByTheOneUnicodeFold) {
   EXPECT_EQ(CString("Image.BMP").CompareNoCase("image.bmp"), 0);
+  EXPECT_EQ(CString("\xc3\x84RGER.bmp").CompareNoCase("\xc3\xa4rger.BMP"), 0) << "Ä and ä";
   EXPECT_LT(CString("abc").CompareNoCase("ABD"), 0);
   EXPECT_GT(CString("abcd").CompareNoCase("ABC"), 0);
-  EXPECT_NE(CString("a.bmp").Compare("A.BMP"), 0);
-  CString s("  Mixed Case \t\n");
-  s.TrimLeft();
-  EXPECT_EQ(s, "Mixed Case \t\n");
-  s.TrimRight();
-  EXPECT_EQ(s, "Mixed Case");
-  s.MakeUpper();
-  EXPECT_EQ(s, "MIXED CASE");
-  s.MakeLower();
-  EXPECT_EQ(s, "mixed case");
-  CString utf8("\xc3\xa4" "Ab");
-  utf8.MakeUpper();
-  EXPECT_EQ(utf8, "\xc3\xa4" "AB") << "bytes of a multi-byte character stay as they are";
+  struct Case {
+    const char* text;
+    const char* upper;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"Mixed Case 1", "MIXED CASE 1", "mixed case 1"},
+      {"\xc3\xa4" "Ab", "\xc3\x84" "AB", "\xc3\xa4" "ab"},                      // ä, Ä
+      {"\xcf\x83\xce\xa3", "\xce\xa3\xce\xa3", "\xcf\x83\xcf\x83"},      // σ, Σ
+      {"a\xff\xc3z", "A\xff\xc3Z", "a\xff\xc3z"},                              // not UTF-8: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CString s(c.text);
+    s.MakeUpper();
+    EXPECT_EQ(s, c.upper);
+    s = c.text;
+    s.MakeLower();
+    EXPECT_EQ(s, c.lower);
+  }
 }
 
-TEST(CString, FormatAndBuffer) {
-  CString s;
-  s.Format("%s\\%d", "C:", 42);
-  EXPECT_EQ(s, "C:\\42");
-  s.Format("%s", std::string(1000, 'x').c_str());
-  EXPECT_EQ(s.GetLength(), 1000);
-
+TEST(CString, Buffer) {
   CString b("abc");
   char* buffer = b.GetBuffer(255);
   std::strcpy(buffer, "a longer text");

@@ -9,6 +9,7 @@
 
 #include "framework/AfxMessageBox.h"
 #include "framework/CSingleDocTemplate.h"
+#include "tests/support/widgets.h"
 #include "ui_support.h"
 
 namespace {
@@ -22,8 +23,7 @@ QWidget* WidgetOfControl(int nID) { return static_cast<QWidget*>(WidgetOf(Contro
 // Makes the main window the active one and puts the focus in the form's field.
 void FocusField() {
   auto* frame = static_cast<QWidget*>(WidgetOf(MainFrame()->m_hWnd));
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  ASSERT_TRUE(ActivateAndWait(frame));
   SetFocus(Control(IDC_TESTFIELD));
   QApplication::processEvents();
 }
@@ -122,8 +122,7 @@ TEST_F(DialogTest, RunsItsOwnKeysWithTheMainWindowDisabled) {
   g_insideDialog = [&](CTestDialog& dlg) {
     ownerEnabled = IsWindowEnabled(MainFrame()->m_hWnd);
     auto* widget = static_cast<QWidget*>(WidgetOf(dlg.m_hWnd));
-    widget->activateWindow();
-    QTest::qWaitForWindowActive(widget);
+    EXPECT_TRUE(ActivateAndWait(widget));
     auto* field = qobject_cast<QLineEdit*>(static_cast<QWidget*>(WidgetOf(GetDlgItem(dlg.m_hWnd, IDC_DIALOGFIELD))));
     field->setFocus();
     field->selectAll();

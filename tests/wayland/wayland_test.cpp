@@ -116,7 +116,7 @@ class WaylandTest : public ProgramTest {
       EXPECT_TRUE(static_cast<QWidget*>(WidgetOf(dialog))->windowHandle()->isVisible());
       if (inside) inside(dialog);
       QTest::mouseClick(qobject_cast<QPushButton*>(Widget(GetDlgItem(dialog, IDOK))), Qt::LeftButton);
-    });
+    }, DialogReady::shown);
     SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(command, 0), 0);
     EXPECT_TRUE(*seen) << caption;
     EXPECT_EQ(ModalDialog(), nullptr) << caption << " is still up";

@@ -162,6 +162,23 @@ int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string
   return 0;
 }
 
+// A drive path matched on the host: its drive, its folders in the host's
+// spelling and the host path; nothing but the error on failure.
+DriveFolder MatchDrivePath(std::string_view drivePath) {
+  EnsureDrives();
+  DriveFolder match;
+  Lexical lexical = ResolveLexically(drivePath);
+  if (lexical.error == 0) lexical.error = MatchOnHost(*lexical.drive, lexical.parts, match.hostPath);
+  if (lexical.error != 0) {
+    match.error = lexical.error;
+    match.hostPath.clear();
+    return match;
+  }
+  match.letter = lexical.drive->letter;
+  match.folders = std::move(lexical.parts);
+  return match;
+}
+
 }  // namespace
 
 void InitDrives() {
@@ -217,20 +234,8 @@ std::vector<char> GetDriveLetters() {
 }
 
 HostPathResult DriveToHostPath(std::string_view drivePath) {
-  EnsureDrives();
-  HostPathResult result;
-  Lexical lexical = ResolveLexically(drivePath);
-  if (lexical.error != 0) {
-    result.error = lexical.error;
-    return result;
-  }
-  std::string hostPath;
-  if (int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath)) {
-    result.error = error;
-    return result;
-  }
-  result.hostPath = std::move(hostPath);
-  return result;
+  DriveFolder match = MatchDrivePath(drivePath);
+  return HostPathResult{std::move(match.hostPath), match.error};
 }
 
 std::string HostToDrivePath(std::string_view hostPath) {
@@ -247,23 +252,9 @@ std::string GetFullDrivePath(std::string_view drivePath) {
 }
 
 DriveFolder ResolveDriveFolder(std::string_view drivePath) {
-  EnsureDrives();
-  DriveFolder folder;
-  Lexical lexical = ResolveLexically(drivePath);
-  if (lexical.error != 0) {
-    folder.error = lexical.error;
-    return folder;
-  }
-  std::string hostPath;
-  int error = MatchOnHost(*lexical.drive, lexical.parts, hostPath);
-  if (error == 0) error = pixdeck::host::CheckFolder(hostPath);
-  if (error != 0) {
-    folder.error = error;
-    return folder;
-  }
-  folder.letter = lexical.drive->letter;
-  folder.folders = std::move(lexical.parts);
-  folder.hostPath = std::move(hostPath);
+  DriveFolder folder = MatchDrivePath(drivePath);
+  if (folder.error == 0) folder.error = pixdeck::host::CheckFolder(folder.hostPath);
+  if (folder.error != 0) folder.hostPath.clear();
   return folder;
 }
 

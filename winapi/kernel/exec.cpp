@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "winapi/kernel/command_line.h"
+#include "winapi/kernel/host_files.h"
 
 extern char** environ;
 
@@ -56,8 +57,8 @@ UINT ResultOfErrno(int error) {
 // page tables. Measured with bench/exec_bench (call to the program
 // running): two clones 1.1 ms with 0 MiB and with 256 MiB touched; a fork
 // for the middle and posix_spawn inside it 1.1 ms and 19 ms; a bare
-// posix_spawn, not detached, 0.9 ms. Both detached forms pass the start's
-// tests; the clones keep the cost flat.
+// posix_spawn, not detached, 0.9 ms. Both detached forms leave the program
+// the same clean start; the clones keep the cost flat.
 struct Launch {
   const char* program = nullptr;
   char* const* argv = nullptr;
@@ -73,9 +74,7 @@ int RunProgram(void* arg) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-#ifdef CLOSE_RANGE_CLOEXEC
-  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
+  pixdeck::host::CloseAtExec(3);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -244,6 +244,14 @@ off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence
 
 int Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
+void CloseAtExec(int first) {
+#ifdef CLOSE_RANGE_CLOEXEC
+  ::close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC);
+#else
+  (void)first;
+#endif
+}
+
 namespace {
 
 // NAME.tmpPID.N, the temporary files of ReplaceFile.

@@ -95,6 +95,9 @@ ssize_t Read(int fd, void* buffer, std::size_t count);
 int WriteAll(int fd, std::string_view data);
 off_t Seek(int fd, off_t offset, int whence);  // -1 with errno set on an error
 int Close(int fd);
+// Marks every descriptor from `first` on to close when the process runs
+// another program. A plain system call, for a process about to exec.
+void CloseAtExec(int first);
 
 // Writes `text` as the file `path` through a temporary file in the same
 // folder (NAME.tmpPID.N), flushed and renamed over the old one, so a reader

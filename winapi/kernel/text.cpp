@@ -177,4 +177,45 @@ std::size_t CopyToArea(std::string_view text, char* area, std::size_t size) {
   return n;
 }
 
+namespace {
+
+// Every character of `text` through `map`, ASCII without the tables; bytes
+// that start no valid sequence stay as they are.
+template <typename AsciiMap, typename CodeMap>
+std::string MapCase(std::string_view text, AsciiMap ascii, CodeMap map) {
+  std::string out;
+  out.reserve(text.size());
+  const locale_t locale = UnicodeLocale();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char32_t code = 0;
+    const std::size_t length = c < 0x80 ? 0 : DecodeUtf8(text, i, code);
+    if (length == 0) {
+      out += c < 0x80 ? ascii(static_cast<char>(c)) : static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    Encode(locale == static_cast<locale_t>(nullptr) ? code : map(code, locale), out);
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  return MapCase(
+      text, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; },
+      [](char32_t code, locale_t locale) {
+        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(code), locale));
+      });
+}
+
+std::string LowerCase(std::string_view text) {
+  return MapCase(text, FoldAscii, [](char32_t code, locale_t locale) {
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(code), locale));
+  });
+}
+
 }  // namespace pixdeck

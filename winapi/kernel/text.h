@@ -42,4 +42,10 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code);
 // Returns the bytes copied (0 and nothing written for a size of 0).
 std::size_t CopyToArea(std::string_view text, char* area, std::size_t size);
 
+// `text` with every character changed by Unicode's simple upper-case or
+// lower-case mapping, through the same tables as the fold ("ä" and "Ä",
+// "σ" and "Σ"). Bytes that are not valid UTF-8 stay as they are.
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+
 }  // namespace pixdeck

@@ -20,10 +20,7 @@ namespace user_internal {
 
 QRect DeviceRect(const QWidget* widget, const QRect& local) {
   if (!widget) return QRect();
-  const qreal ratio = PixelRatio(widget);
-  const QPoint global = widget->mapToGlobal(local.topLeft());
-  return QRect(ToDevice(global.x(), ratio), ToDevice(global.y(), ratio), ToDevice(local.width(), ratio),
-               ToDevice(local.height(), ratio));
+  return ScreenDeviceRect(widget, local);
 }
 
 // The controls of a top-level window or dialog in creation (template)

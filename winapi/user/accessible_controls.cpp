@@ -16,9 +16,30 @@ namespace {
 
 // ------------------------------------------------------------- list entries
 
-class EntryAccessible : public QAccessibleInterface {
+// An entry of a list: selectable, and its default action (the first, as
+// screen readers take it) is its double-click.
+class EntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  EntryAccessible(QListView* view, int row) : view_(view), row_(row) {}
+  EntryAccessible(QListView* view, HWND list, int row) : view_(view), list_(list), row_(row) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+  void doAction(const QString& action) override {
+    HWND list = list_.get();
+    if (!list || !isValid() || !view_->isEnabled()) return;
+    if (action == pressAction()) {
+      ListBoxDoubleClickByUser(list, row_);
+    } else if (action == setFocusAction()) {
+      view_->setFocus(Qt::OtherFocusReason);
+      ListBoxChooseByUser(list, row_);
+    }
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    return action == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
+  }
 
   bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
   QObject* object() const override { return nullptr; }
@@ -59,12 +80,20 @@ class EntryAccessible : public QAccessibleInterface {
   QModelIndex Index() const { return view_->model()->index(row_, 0); }
 
   QPointer<QListView> view_;
+  WindowLink list_;
   int row_;
 };
 
 // ------------------------------------------------------------------- lists
 
-class ListAccessible : public ControlAccessible {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+using SelectionBase = QAccessibleSelectionInterface;
+#else
+struct SelectionBase {};  // Qt has the Selection interface from 6.5 on
+#endif
+
+// A list: its entries as children, and the one selected among them.
+class ListAccessible : public ControlAccessible, public SelectionBase {
  public:
   ListAccessible(QListView* view, HWND hwnd) : ControlAccessible(view, hwnd, QAccessible::List), view_(view) {
     // Entries are made as they are asked for and forgotten whenever the
@@ -86,7 +115,7 @@ class ListAccessible : public ControlAccessible {
     if (index < 0 || index >= childCount()) return nullptr;
     auto it = entries_.find(index);
     if (it == entries_.end()) {
-      auto* entry = new EntryAccessible(view_, index);
+      auto* entry = new EntryAccessible(view_, Hwnd(), index);
       it = entries_.emplace(index, QAccessible::registerAccessibleInterface(entry)).first;
     }
     return QAccessible::accessibleInterface(it->second);
@@ -108,6 +137,47 @@ class ListAccessible : public ControlAccessible {
     if (!view_ || !view_->hasFocus() || !view_->currentIndex().isValid()) return nullptr;
     return child(view_->currentIndex().row());
   }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = ControlAccessible::state();
+    s.multiSelectable = false;
+    s.extSelectable = false;
+    return s;
+  }
+
+  // The selection as the Selection interface gives it: one entry at most.
+  int SelectedRow() const {
+    if (!view_ || !view_->selectionModel()) return -1;
+    const QModelIndexList rows = view_->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+  }
+  bool SelectRow(int row) {
+    HWND hwnd = Hwnd();
+    if (!hwnd || !view_ || !view_->isEnabled() || row < 0 || row >= childCount()) return false;
+    ListBoxChooseByUser(hwnd, row);
+    return SelectedRow() == row;
+  }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::SelectionInterface) return static_cast<QAccessibleSelectionInterface*>(this);
+    return ControlAccessible::interface_cast(t);
+  }
+  int selectedItemCount() const override { return SelectedRow() < 0 ? 0 : 1; }
+  QList<QAccessibleInterface*> selectedItems() const override {
+    const int row = SelectedRow();
+    return row < 0 ? QList<QAccessibleInterface*>{} : QList<QAccessibleInterface*>{child(row)};
+  }
+  bool isSelected(QAccessibleInterface* item) const override {
+    const int row = SelectedRow();
+    return row >= 0 && indexOfChild(item) == row;
+  }
+  bool select(QAccessibleInterface* item) override { return SelectRow(indexOfChild(item)); }
+  // A single-selection list keeps its entry: the user picks another.
+  bool unselect(QAccessibleInterface*) override { return false; }
+  bool selectAll() override { return false; }
+  bool clear() override { return false; }
+#endif
 
  private:
   void Forget() const {

@@ -10,8 +10,8 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
-#include <cstdint>
 
+#include "winapi/kernel/name_order.h"
 #include "winapi/kernel/text.h"
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
@@ -22,10 +22,7 @@ namespace {
 
 // Order of a sorted list: without regard to case, by the fold that matches
 // names everywhere else, ties broken by bytes so that the order is total.
-bool EntryLess(const std::string& a, const std::string& b) {
-  const int order = pixdeck::CompareNoCase(a, b);
-  return order != 0 ? order < 0 : a < b;
-}
+bool EntryLess(const std::string& a, const std::string& b) { return pixdeck::NameLess(a, b); }
 
 class ListModel : public QAbstractListModel {
  public:
@@ -146,13 +143,51 @@ class ListBoxView : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QListView::mouseDoubleClickEvent(event);
     if (!AfterUser()) return;
-    if (indexAt(event->position().toPoint()).isValid() && (link_.get()->style & LBS_NOTIFY)) {
-      Notify(link_.get(), LBN_DBLCLK);
-    }
+    // Also on the blank area below the entries: the parent is told, and
+    // finds nothing selected, or the entry that was.
+    if (link_.get()->style & LBS_NOTIFY) Notify(link_.get(), LBN_DBLCLK);
   }
   void keyPressEvent(QKeyEvent* event) override {
+    HWND hwnd = link_.get();
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // Enter on the selected entry is its double-click, so that a user
+    // without a mouse can open it; the dialog's own Enter does not see it.
+    if (hwnd && plain && (key == Qt::Key_Return || key == Qt::Key_Enter) && (hwnd->style & LBS_NOTIFY) &&
+        Selected() >= 0) {
+      event->accept();
+      Notify(hwnd, LBN_DBLCLK);
+      return;
+    }
+    // With nothing selected the view's current entry is only a place to
+    // start from: Down from it would pass over the first entry and Home
+    // would do nothing. The keys select where they lead from the outside:
+    // Down, Up and Home the first entry, End the last.
+    const bool move = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_End;
+    if (hwnd && plain && move && Selected() < 0 && model_->rowCount() > 0) {
+      event->accept();
+      ChooseByUser(key == Qt::Key_End ? model_->rowCount() - 1 : 0);
+      return;
+    }
     QListView::keyPressEvent(event);
     AfterUser();
+  }
+
+ public:
+  // The user chose `row` some other way than a click (keys, an assistive
+  // tool): selected and told as a click is. False when the window died.
+  bool ChooseByUser(int row) {
+    const QModelIndex index = model_->index(row);
+    if (!index.isValid()) return link_.get() != nullptr;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+    return AfterUser();
+  }
+  // An entry's double-click from an assistive tool: the entry is chosen
+  // first, as a real double-click's first press does.
+  void DoubleClickByUser(int row) {
+    if (!ChooseByUser(row)) return;
+    if (HWND hwnd = link_.get(); hwnd && (hwnd->style & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
   }
 
  private:
@@ -277,58 +312,22 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void ListBoxChooseByUser(HWND listBox, int row) {
+  if (ListBoxView* view = ViewOf(listBox)) view->ChooseByUser(row);
+}
+
+void ListBoxDoubleClickByUser(HWND listBox, int row) {
+  if (ListBoxView* view = ViewOf(listBox)) view->DoubleClickByUser(row);
+}
+
 }  // namespace user_internal
-
-namespace {
-
-// The first sixteen bytes of an entry's folded text as two numbers, for
-// the sort of a large listing: nearly every comparison ends on them, and
-// the rest, ties of those bytes, fall back to the full order.
-struct SortKey {
-  std::uint64_t head[2];
-  std::uint32_t index;
-};
-constexpr std::size_t kHeadBytes = sizeof SortKey::head;
-
-SortKey KeyOf(const std::string& entry, std::uint32_t index, std::string& folded) {
-  // ASCII folds byte by byte, so a head of ASCII bytes folds alone to the
-  // head of the whole; any other character may change its length when folded.
-  std::string_view text = std::string_view(entry).substr(0, kHeadBytes);
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) text = entry;
-  pixdeck::FoldCaseInto(text, folded);
-  SortKey key{{0, 0}, index};
-  for (std::size_t i = 0; i < kHeadBytes; ++i) {
-    const std::uint64_t byte = i < folded.size() ? static_cast<unsigned char>(folded[i]) : 0u;
-    key.head[i / 8] = (key.head[i / 8] << 8) | byte;
-  }
-  return key;
-}
-
-// The entries in the order of EntryLess.
-void SortEntries(std::vector<std::string>& items) {
-  std::vector<SortKey> keys;
-  keys.reserve(items.size());
-  std::string folded;
-  for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(KeyOf(items[i], static_cast<std::uint32_t>(i), folded));
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return EntryLess(items[a.index], items[b.index]);
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(items.size());
-  for (const SortKey& key : keys) sorted.push_back(std::move(items[key.index]));
-  items = std::move(sorted);
-}
-
-}  // namespace
 
 void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
   ListBoxView* view = ViewOf(listBox);
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
   // what makes large folders slow.
-  if (listBox->style & LBS_SORT) SortEntries(items);
+  if (listBox->style & LBS_SORT) pixdeck::SortNames(items);
   view->Model()->Reset(std::move(items));
   view->Settle();
 }

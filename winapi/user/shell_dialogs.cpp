@@ -1,11 +1,11 @@
 // Message boxes and the open-file dialog: through the installed ShellDialogs
-// (a test's recorder), else real Qt dialogs. The owner is disabled while
+// (a replacement such as a recorder), else our own message box and Qt's file
+// dialog. The owner is disabled while
 // either is up.
 #include <QFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
 #include <QWindow>
 
@@ -53,45 +53,6 @@ void StayAbove(QWidget* box, HWND owner) {
   box->winId();
   if (box->windowHandle() && rec->widget->windowHandle()) {
     box->windowHandle()->setTransientParent(rec->widget->windowHandle());
-  }
-}
-
-int RealMessageBox(const MessageBoxRequest& request, HWND root) {
-  QMessageBox box;
-  box.setWindowTitle(FromUtf8(request.caption));
-  box.setText(FromUtf8(request.text));
-  switch (request.type & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
-  }
-  int closed = IDOK;  // what closing the box without a button means
-  switch (request.type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      closed = IDCANCEL;
-      break;
-    case MB_YESNOCANCEL:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      closed = IDCANCEL;
-      break;
-    case MB_YESNO:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      closed = IDNO;
-      break;
-    default:
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
-  }
-  StayAbove(&box, root);
-  switch (box.exec()) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return closed;
   }
 }
 
@@ -188,7 +149,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   OwnerLock lock(owner);
   if (g_dialogs) return g_dialogs->MessageBox(request);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return IDCANCEL;
-  return RealMessageBox(request, lock.root());
+  return DialogMessageBox(request, lock.root());
 }
 
 BOOL GetOpenFileNameA(OPENFILENAMEA* request) {

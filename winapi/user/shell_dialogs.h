@@ -1,6 +1,7 @@
 // Message boxes and the open-file dialog behind one replaceable interface:
-// by default real Qt dialogs; a test installs a recorder that notes what was
-// asked and answers as the test says.
+// by default a message box made of our own dialog and Qt's file dialog; a
+// replacement put in their place (a recorder that notes what was asked and
+// answers as it was told) takes every request.
 #pragma once
 
 #include <string>

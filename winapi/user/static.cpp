@@ -105,8 +105,10 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
 
  private:
   QSize DeviceSize() const {
-    const qreal ratio = PixelRatio(this);
-    return QSize(std::max(1, ToDevice(width(), ratio)), std::max(1, ToDevice(height(), ratio)));
+    // Exactly the pixels that show: a surface a row taller than the screen
+    // shows would lose its last row to the cut.
+    const QSize shown = ScreenDeviceRect(this, rect()).size();
+    return QSize(std::max(1, shown.width()), std::max(1, shown.height()));
   }
 
   void EnsureSize() {

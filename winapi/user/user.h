@@ -366,8 +366,3 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // of its font.
 SIZE GetDialogBaseUnits(HWND dialog);
 BOOL MapDialogRect(HWND dialog, RECT* rect);
-
-// Test support: the Qt widget behind a window, as an opaque pointer, so that
-// tests can drive the real widgets with Qt's test functions.
-void* WidgetOf(HWND hwnd);
-HWND WindowFromWidget(void* widget);

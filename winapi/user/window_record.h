@@ -1,6 +1,6 @@
 // Internal to winapi/user: the records behind HWND, HMENU, HACCEL and HICON,
-// and the helpers that the service files share. Nothing outside this folder
-// includes it.
+// and the helpers that the service files share. Nothing of the program
+// outside this folder includes it.
 #pragma once
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include "winapi/user/user.h"
 
 class QEventLoop;
+struct MessageBoxRequest;  // winapi/user/shell_dialogs.h
 
 // What kind of widget stands behind a record; the control kinds decide which
 // built-in procedure a record gets.
@@ -99,6 +100,15 @@ struct IconRecord {
 namespace user_internal {
 
 // ------------------------------------------------------------ registry
+// Enters a new record: its serial and its place in creation order.
+void AddRecord(WindowRecord* rec);
+// Takes a record out of the registry and unbinds its widget; the record
+// itself is the caller's to free.
+void RemoveRecord(HWND hwnd);
+// The live records in creation order.
+const std::vector<HWND>& LiveWindows();
+// Frees a record and its children without a message (destruction's last step).
+void FreeTree(HWND hwnd);
 bool IsLive(HWND hwnd);
 WindowRecord* Record(HWND hwnd);  // null for a dead or null handle
 // The record a widget belongs to: the widget itself or its nearest ancestor
@@ -128,6 +138,11 @@ QWidget* ContentOf(HWND parent);
 qreal PixelRatio(const QWidget* widget);
 int ToLogical(int devicePixels, qreal ratio);
 int ToDevice(int logicalPixels, qreal ratio);
+QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio);
+// The device pixels of the screen that a rectangle of a widget's own
+// (logical) coordinates covers: where it is drawn, and how many pixels
+// show, which at a fractional scale is not always its size times the ratio.
+QRect ScreenDeviceRect(const QWidget* widget, const QRect& local);
 
 // ------------------------------------------------------------- text
 QString FromUtf8(std::string_view text);
@@ -155,6 +170,15 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What a user does to a list box entry other than by the mouse (an
+// assistive tool): choosing it, told as a click is, and its double-click.
+void ListBoxChooseByUser(HWND listBox, int row);
+void ListBoxDoubleClickByUser(HWND listBox, int row);
+
+// The message box drawn as a dialog of our own, modal over `owner`;
+// returns the id of the answer.
+int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
 
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);

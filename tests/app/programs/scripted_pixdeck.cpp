@@ -39,6 +39,7 @@
 #include "framework/CWnd.h"
 #include "framework/FrameworkIds.h"
 #include "winapi/kernel/drives.h"
+#include "tests/support/widgets.h"
 #include "winapi/user/shell_dialogs.h"
 #include "winapi/user/user.h"
 
@@ -80,16 +81,19 @@ class Stuck : public QObject {
   }
 };
 
+// Prints "about" once a dialog of ours is up over the main window, looked up
+// by what it is rather than taking any window that shows.
 void PrintWhenABoxIsUp(QWidget* main) {
-  QTimer::singleShot(10, [main] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget != main && widget->isVisible() && WindowFromWidget(widget)) {
-        Print("about");
-        return;
-      }
-    }
-    PrintWhenABoxIsUp(main);
-  });
+  new ShownWatch<HWND>(
+      [main]() -> HWND {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (widget == main || !widget->isVisible()) continue;
+          HWND hwnd = WindowFromWidget(widget);
+          if (hwnd && WidgetOf(hwnd) == widget && GetClassNameOf(hwnd) == "#32770") return hwnd;
+        }
+        return nullptr;
+      },
+      [](HWND) { Print("about"); });
 }
 
 QWidget* MainWidget() {

@@ -205,19 +205,21 @@ ModalProbe* g_probe = nullptr;
 LRESULT ModalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     g_probe->dialog = hwnd;
-    // A dialog that the test fails to close must not hang the run.
-    QTimer::singleShot(5000, [hwnd] {
-      if (IsWindow(hwnd)) EndDialog(hwnd, -2);
-    });
     QTimer::singleShot(0, [hwnd] {
       if (!IsWindow(hwnd)) return;
       // A transient window counts as active with its owner: wait for the
       // dialog itself.
-      EXPECT_TRUE(QTest::qWaitFor([hwnd] { return QApplication::activeWindow() == Widget(hwnd); }));
+      EXPECT_TRUE(WaitUntilActive(Widget(hwnd)));
       g_probe->ownerEnabledInside = IsWindowEnabled(g_probe->owner);
       GetWindowRect(hwnd, &g_probe->dialogRect);
       g_probe->units = GetDialogBaseUnits(hwnd);
       g_probe->act(hwnd);
+      // Every act ends the dialog before it returns; one that did not must
+      // not leave the run hanging in the modal loop.
+      if (g_probe->commands.empty()) {
+        ADD_FAILURE() << "the dialog is still up";
+        EndDialog(hwnd, -2);
+      }
     });
     return TRUE;
   }

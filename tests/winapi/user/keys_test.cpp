@@ -143,17 +143,9 @@ TEST_F(KeysTest, KeysTheHookLeavesGoOnToTheField) {
 
 namespace {
 
-// Runs `step` with the box of Qt's own that is up, from the modal loop.
-void WhenBoxUp(std::function<void(QWidget* box)> step, int triesLeft = 300) {
-  QTimer::singleShot(10, [step, triesLeft] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
-      step(box);
-    } else if (triesLeft > 0) {
-      WhenBoxUp(step, triesLeft - 1);
-    } else {
-      ADD_FAILURE() << "no box came up";
-    }
-  });
+// Runs `step` with the box that is up, from its modal loop.
+void WhenBoxUp(std::function<void(QWidget* box)> step) {
+  new ShownWatch<QWidget*>([] { return QApplication::activeModalWidget(); }, std::move(step));
 }
 
 TEST_F(KeysTest, AltF4ClosesAMessageBoxToo) {
@@ -173,6 +165,7 @@ TEST_F(KeysTest, AltF4ClosesAMessageBoxToo) {
     });
   });
   EXPECT_EQ(MessageBoxA(g_frame, "text", "caption", MB_OK), IDOK);
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(IsWindow(g_frame)) << "only the box closed";
 }

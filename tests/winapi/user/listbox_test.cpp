@@ -1,5 +1,6 @@
 // List boxes: sorted order, look-ups, and notifications only for what the
 // user does and only when the selection really changes.
+#include <QAccessible>
 #include <QListView>
 
 #include "user_test_support.h"
@@ -134,6 +135,114 @@ TEST_F(ListBoxTest, ArrowKeyMovesTheSelectionAndNotifies) {
   QTest::keyClick(View(), Qt::Key_Down);
   EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE, LBN_SELCHANGE}));
 }
+
+// With nothing selected, a moving key selects where it leads from outside
+// the list, the first entry included, and tells it as a click does.
+TEST_F(ListBoxTest, MovingKeysWithNothingSelectedSelectTheEntryTheyReach) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    LRESULT selected;
+  };
+  const Case cases[] = {{"Down", Qt::Key_Down, 0}, {"Up", Qt::Key_Up, 0}, {"Home", Qt::Key_Home, 0},
+                        {"End", Qt::Key_End, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetFocus(list_);
+    MessageLog().clear();
+    QTest::keyClick(View(), c.key);
+    EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), c.selected);
+    EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+  }
+  // Once an entry is selected the keys move from it.
+  MessageLog().clear();
+  QTest::keyClick(View(), Qt::Key_Up);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+}
+
+TEST_F(ListBoxTest, MovingKeysInAnEmptyListSelectNothing) {
+  SetFocus(list_);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Home, Qt::Key_End}) QTest::keyClick(View(), key);
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_TRUE(Codes().empty());
+}
+
+// Enter on the selected entry is its double-click; with nothing selected
+// it is no double-click at all.
+TEST_F(ListBoxTest, EnterOnTheSelectedEntryNotifiesADoubleClick) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  SetFocus(list_);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    MessageLog().clear();
+    QTest::keyClick(View(), key);
+    EXPECT_TRUE(Codes().empty()) << "nothing selected";
+    SendMessageA(list_, LB_SETCURSEL, 1, 0);
+    QTest::keyClick(View(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_DBLCLK}));
+    EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+  }
+}
+
+TEST_F(ListBoxTest, DoubleClickOnTheBlankAreaNotifiesWithTheSelectionAsItWas) {
+  Add("a");
+  const QPoint blank(Row(0).x(), View()->viewport()->height() - 5);
+  ASSERT_FALSE(View()->indexAt(blank).isValid());
+  QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, blank);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_DBLCLK}));
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR) << "nothing selected";
+}
+
+// What an assistive tool does to an entry counts as the user's doing: its
+// default action, the first, is the entry's double-click, and focusing it
+// chooses it as a click does.
+TEST_F(ListBoxTest, AnEntrysDefaultActionIsItsDoubleClick) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->state().multiSelectable);
+  QAccessibleActionInterface* entry = list->child(2)->actionInterface();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_FALSE(entry->actionNames().isEmpty());
+  EXPECT_EQ(entry->actionNames().first(), QAccessibleActionInterface::pressAction());
+  entry->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE, LBN_DBLCLK}));
+  EXPECT_TRUE(list->child(2)->state().selected);
+
+  MessageLog().clear();
+  list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+
+  // A disabled list takes no action.
+  EnableWindow(list_, FALSE);
+  MessageLog().clear();
+  list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(Codes().empty());
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+TEST_F(ListBoxTest, ListIsASelectionOfOneEntry) {
+  for (const char* text : {"a", "b", "c"}) Add(text);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
+  QAccessibleSelectionInterface* selection = list->selectionInterface();
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->selectedItemCount(), 0);
+  EXPECT_TRUE(selection->select(list->child(1)));
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE}));
+  EXPECT_EQ(selection->selectedItemCount(), 1);
+  EXPECT_TRUE(selection->isSelected(list->child(1)));
+  EXPECT_FALSE(selection->isSelected(list->child(0)));
+  EXPECT_FALSE(selection->unselect(list->child(1))) << "a single-selection list keeps its entry";
+  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+}
+#endif
 
 TEST_F(ListBoxTest, WithoutNotifyStyleTheUserChangesSilently) {
   HWND quiet = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE, 220, 10, 100, 100, frame_,

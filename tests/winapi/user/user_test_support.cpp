@@ -40,9 +40,7 @@ QWidget* Widget(HWND hwnd) { return static_cast<QWidget*>(WidgetOf(hwnd)); }
 void ActivateWindow(HWND hwnd) {
   QWidget* widget = Widget(hwnd);
   ASSERT_NE(widget, nullptr);
-  widget->show();
-  widget->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+  ASSERT_TRUE(ActivateAndWait(widget));
 }
 
 void WindowSystemTest::SetUp() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "winapi/user/resources.h"
+#include "tests/support/widgets.h"
 #include "winapi/user/user.h"
 
 // Resource ids of the tests' own resource module (test_resources.cpp).

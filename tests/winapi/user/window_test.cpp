@@ -95,6 +95,31 @@ TEST_F(WindowSystemTest, MinusOneFromCreateFailsTheCreation) {
   EXPECT_FALSE(IsWindow(MessageLog().front().hwnd));
 }
 
+// Class names match without regard to case by the fold that matches every
+// name, letters beyond ASCII included, whatever the process's locale.
+TEST_F(WindowSystemTest, ClassNamesMatchWithoutRegardToCase) {
+  WNDCLASSA cls{LoggingWindowProc, nullptr, "Fen\xc3\xaatre"};  // Fenêtre
+  ASSERT_TRUE(RegisterClassA(&cls));
+  for (const char* asked : {"Fen\xc3\xaatre", "FEN\xc3\x8aTRE", "fen\xc3\xaatre"}) {
+    SCOPED_TRACE(asked);
+    HWND hwnd = CreateWindowExA(0, asked, "x", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, 0);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(GetClassNameOf(hwnd), "FEN\xc3\x8aTRE");
+    DestroyWindow(hwnd);
+  }
+  EXPECT_EQ(CreateWindowExA(0, "Fenetre", "x", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, 0), nullptr)
+      << "another letter is another name";
+  // The built-in control classes cannot be taken, in any spelling.
+  for (const char* builtIn : {"static", "ListBox", "EDIT"}) {
+    WNDCLASSA taken{LoggingWindowProc, nullptr, builtIn};
+    EXPECT_FALSE(RegisterClassA(&taken)) << builtIn;
+  }
+  HWND frame = CreateTestFrame();
+  HWND list = CreateWindowExA(0, "listbox", "", WS_CHILD, 0, 0, 50, 50, frame, reinterpret_cast<HMENU>(7), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GetClassNameOf(list), "LISTBOX");
+}
+
 TEST_F(WindowSystemTest, CreateCarriesTheCreateStructure) {
   RegisterTestClass();
   HWND top = CreateWindowExA(0, "TestFrame", "Title", WS_OVERLAPPEDWINDOW, 5, 6, 300, 200, nullptr, nullptr, 1234);

@@ -1,0 +1,169 @@
+// The two lists by keyboard alone: the moving keys select the entry they
+// reach (the first included, when nothing is selected yet) and load it as a
+// click does; Enter on an entry does what its double-click does; a
+// double-click on the blank area below the entries is a double-click with
+// nothing selected.
+#include <QListView>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "res/resource.h"
+#include "tests/app/harness.h"
+#include "winapi/gdi/gdi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kGreen = 0x00FF00;
+
+// An 8-bit picture of one colour, wider than any frame: stretched, it
+// covers the whole frame.
+std::string WidePicture(std::uint32_t rgb) {
+  constexpr std::uint32_t kWidth = 2000;  // a row is a multiple of 4 bytes
+  constexpr std::uint32_t kOffset = 14 + 40 + 4;
+  std::string bmp;
+  const auto put = [&bmp](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  bmp += "BM";
+  for (std::uint32_t field : {kOffset + kWidth, 0u, kOffset}) put(field, 4);
+  put(40, 4);
+  put(kWidth, 4);
+  put(1, 4);
+  put(1, 2);
+  put(8, 2);
+  for (std::uint32_t field : {0u, kWidth, 0u, 0u, 1u, 0u}) put(field, 4);  // one colour used
+  put(rgb, 4);  // blue, green, red, 0
+  bmp.append(kWidth, '\0');
+  return bmp;
+}
+
+class ListKeysTest : public ProgramTest {
+ protected:
+  // P: pics/  a.bmp (red)  b.bmp (green)  Sub/ c.bmp (blue)
+  void SetUp() override {
+    ProgramTest::SetUp();
+    fs::create_directories(dir_ / "pics" / "Sub");
+    MakeFile("pics/a.bmp", WidePicture(kRed));
+    MakeFile("pics/b.bmp", WidePicture(kGreen));
+    MakeFile("pics/Sub/c.bmp", WidePicture(0x0000FF));
+    WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
+    StartIn(dir_ / "pics");
+  }
+
+  // The colour at the frame's centre, as its surface holds it.
+  static std::uint32_t FrameCentre() {
+    HWND frame = Control(IDC_IMAGEVIEW);
+    HDC dc = GetDC(frame);
+    const PixelSurface s = GetDCSurface(dc);
+    const std::uint32_t pixel = s.pixels ? s.pixels[(s.height / 2) * s.stride + s.width / 2] & 0xFFFFFF : 0;
+    ReleaseDC(frame, dc);
+    return pixel;
+  }
+
+  // Covers the frame with a colour that no picture here has.
+  static void PaintFrame() {
+    HWND frame = Control(IDC_IMAGEVIEW);
+    HDC dc = GetDC(frame);
+    RECT r{};
+    GetClientRect(frame, &r);
+    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0xFF, 0x00));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(frame, dc);
+  }
+
+  static void Press(int listId, Qt::Key key) {
+    QTest::keyClick(Widget(Control(listId)), key);
+    Settle();
+  }
+
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& box : dialogs_.boxes) texts.push_back(box.text);
+    return texts;
+  }
+};
+
+TEST_F(ListKeysTest, WithNothingSelectedTheMovingKeysSelectAndLoadTheEntryTheyReach) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    const char* selected;
+    std::uint32_t shown;
+  };
+  const Case cases[] = {{"Down", Qt::Key_Down, "a.bmp", kRed},
+                        {"Up", Qt::Key_Up, "a.bmp", kRed},
+                        {"Home", Qt::Key_Home, "a.bmp", kRed},
+                        {"End", Qt::Key_End, "b.bmp", kGreen}};
+  RunProgram([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SendMessageA(Control(IDC_BMPLIST), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      SetFocus(Control(IDC_BMPLIST));
+      PaintFrame();
+      ASSERT_EQ(Selected(IDC_BMPLIST), "");
+      Press(IDC_BMPLIST, c.key);
+      EXPECT_EQ(Selected(IDC_BMPLIST), c.selected);
+      EXPECT_EQ(FrameCentre(), c.shown);
+    }
+  });
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ListKeysTest, EnterOnTheBmpListsEntryLoadsItAsADoubleClickDoes) {
+  RunProgram([] {
+    SetFocus(Control(IDC_BMPLIST));
+    Press(IDC_BMPLIST, Qt::Key_End);
+    ASSERT_EQ(Selected(IDC_BMPLIST), "b.bmp");
+    PaintFrame();
+    Press(IDC_BMPLIST, Qt::Key_Return);
+    EXPECT_EQ(FrameCentre(), kGreen);
+    EXPECT_EQ(GetFocus(), Control(IDC_BMPLIST)) << "Enter stays with the list";
+  });
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ListKeysTest, FoldersAndDrivesAreEnteredByKeyboardAlone) {
+  RunProgram([] {
+    // At start the list holds the drives.
+    SetFocus(Control(IDC_DIRLIST));
+    ASSERT_EQ(Entries(IDC_DIRLIST), (std::vector<std::string>{"[-c-]", "[-p-]"}));
+    Press(IDC_DIRLIST, Qt::Key_End);
+    ASSERT_EQ(Selected(IDC_DIRLIST), "[-p-]");
+    Press(IDC_DIRLIST, Qt::Key_Return);
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+    ASSERT_EQ(Entries(IDC_DIRLIST).front(), "[Sub]");
+    SetFocus(Control(IDC_DIRLIST));
+    Press(IDC_DIRLIST, Qt::Key_Down);
+    ASSERT_EQ(Selected(IDC_DIRLIST), "[Sub]");
+    Press(IDC_DIRLIST, Qt::Key_Return);
+    EXPECT_EQ(CurrentDirectory(), "P:\\Sub");
+    EXPECT_EQ(Entries(IDC_BMPLIST), (std::vector<std::string>{"c.bmp"}));
+    // And back up by [..], the first entry of the new listing.
+    SetFocus(Control(IDC_DIRLIST));
+    Press(IDC_DIRLIST, Qt::Key_Home);
+    ASSERT_EQ(Selected(IDC_DIRLIST), "[..]");
+    Press(IDC_DIRLIST, Qt::Key_Enter);
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+    EXPECT_EQ(Entries(IDC_BMPLIST), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  });
+}
+
+TEST_F(ListKeysTest, ADoubleClickOnTheBlankAreaIsADoubleClickWithNothingSelected) {
+  RunProgram([] {
+    auto* view = qobject_cast<QListView*>(Widget(Control(IDC_BMPLIST)));
+    ASSERT_NE(view, nullptr);
+    const QPoint blank(view->viewport()->width() / 2, view->viewport()->height() - 3);
+    ASSERT_FALSE(view->indexAt(blank).isValid());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, blank);
+    Settle();
+    EXPECT_EQ(Selected(IDC_BMPLIST), "");
+  });
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Failed to load Image"}));
+}
+
+}  // namespace

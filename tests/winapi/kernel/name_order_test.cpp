@@ -1,0 +1,62 @@
+// The order of sorted lists: NameLess, and SortNames giving that order for
+// lists small enough for one core and large enough to be sorted in parts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "winapi/kernel/name_order.h"
+
+namespace {
+
+TEST(NameOrder, FoldedTextsFirstAndBytesForTies) {
+  EXPECT_TRUE(pixdeck::NameLess("Alpha", "alpha"));  // ties of the fold by bytes
+  EXPECT_FALSE(pixdeck::NameLess("alpha", "Alpha"));
+  EXPECT_TRUE(pixdeck::NameLess("alpha", "Beta"));
+  EXPECT_TRUE(pixdeck::NameLess("[..]", "a"));
+  EXPECT_TRUE(pixdeck::NameLess("zeta", "Über"));  // "ü" folds to bytes above ASCII
+  EXPECT_TRUE(pixdeck::NameLess("über", "ÜBERALL"));
+  EXPECT_FALSE(pixdeck::NameLess("same", "same"));
+}
+
+// Names that the sort's quick key of sixteen folded bytes cannot order by
+// itself: ties of those bytes, characters that fold to another length, and
+// characters across the sixteenth byte.
+std::vector<std::string> HardNames() {
+  return {"abcdefghijklmnop",   "ABCDEFGHIJKLMNOP",   "abcdefghijklmnopq", "abcdefghijklmnoP1",
+          "abcdefghijklmnoÄ",   "abcdefghijklmnoä",   "abcdefghijklmnoz",  "abcdefghijklmno\xC3",
+          "\xC5\xBF" "abcdefghijklmno", "sabcdefghijklmno", "Sabcdefghijklmnp",
+          "\xE2\x84\xAA" "elvin", "kelvin", "Kelvin", "ΣΟΦΙΑ.bmp", "σοφια.bmp", "ς", "", "a", "A", "\xFF", "\xFE\xFF"};
+}
+
+void ExpectSortedLikeNameLess(std::vector<std::string> names) {
+  std::vector<std::string> expected = names;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return pixdeck::NameLess(a, b); });
+  pixdeck::SortNames(names);
+  ASSERT_EQ(names.size(), expected.size());
+  EXPECT_TRUE(names == expected);
+}
+
+TEST(NameOrder, SortNamesGivesTheOrderOfNameLess) {
+  std::mt19937 shuffle(11);
+  std::vector<std::string> small = HardNames();
+  for (int round = 0; round < 10; ++round) {
+    std::shuffle(small.begin(), small.end(), shuffle);
+    ExpectSortedLikeNameLess(small);
+  }
+  // Large enough for parts on several cores: the hard names many times
+  // over with numbers, in three spellings each, shuffled.
+  std::vector<std::string> large;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string& base = small[static_cast<std::size_t>(i) % small.size()];
+    large.push_back(base + std::to_string(i % 977));
+  }
+  std::shuffle(large.begin(), large.end(), shuffle);
+  ExpectSortedLikeNameLess(large);
+  ExpectSortedLikeNameLess({});
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// At whatever scale factor the process runs (QT_SCALE_FACTOR, set per run
+// by the build), a surface is exactly what the screen shows of it, and what
+// our windows say about where they are, to the program and to assistive
+// tools, is where they are drawn, in device pixels.
+#include <QAccessible>
+#include <QImage>
+#include <QPixmap>
+
+#include "user_test_support.h"
+#include "winapi/user/shell_dialogs.h"
+
+namespace {
+
+// The window as the screen gets it, in device pixels.
+QImage Screen(QWidget* window) { return window->grab().toImage(); }
+
+// A pixel that tells where in a surface it came from.
+std::uint32_t Mark(int x, int y) { return 0x800000u | static_cast<std::uint32_t>((y & 0x7F) << 8 | (x & 0xFF)); }
+
+class ScaleTest : public WindowSystemTest {
+ protected:
+  void SetUp() override {
+    WindowSystemTest::SetUp();
+    frame_ = CreateTestFrame(760, 500);
+    ActivateWindow(frame_);
+    // At a logical position that every scale here maps to whole device
+    // pixels, so that the window's own place is beyond doubt.
+    window_ = Widget(frame_);
+    window_->move(window_->pos() + QPoint(4, 4) - window_->geometry().topLeft());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window_->geometry().topLeft(), QPoint(4, 4));
+    ratio_ = window_->devicePixelRatioF();
+    origin_ = QPoint(qRound(4 * ratio_), qRound(4 * ratio_));
+  }
+
+  HWND frame_ = nullptr;
+  QWidget* window_ = nullptr;
+  qreal ratio_ = 1;
+  QPoint origin_;  // the client area's top left on the screen, device pixels
+};
+
+struct Place {
+  int x, y, width, height;  // device pixels, as the program asks
+};
+
+// Where the rows and columns of a marked surface came out on the screen.
+struct Shown {
+  QRect rect;       // in the client area's device pixels; empty when absent
+  bool exact = true;  // every pixel in it is the surface's own at its place
+};
+
+Shown FindMarked(const QImage& screen, const PixelSurface& surface) {
+  Shown shown;
+  int left = -1, top = -1, right = -1, bottom = -1;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      if ((screen.pixel(x, y) & 0xFF8000u) != 0x800000u) continue;
+      if (left < 0 || x < left) left = x;
+      if (top < 0) top = y;
+      right = std::max(right, x);
+      bottom = y;
+    }
+  }
+  if (left < 0) return shown;
+  shown.rect = QRect(QPoint(left, top), QPoint(right, bottom));
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const int sx = x - left, sy = y - top;
+      const bool inside = sx < surface.width && sy < surface.height;
+      if (!inside || (screen.pixel(x, y) & 0xFFFFFFu) != Mark(sx, sy)) shown.exact = false;
+    }
+  }
+  return shown;
+}
+
+TEST_F(ScaleTest, TheSurfaceIsExactlyWhatTheScreenShows) {
+  // Odd and even places and sizes, among them the preview frame's.
+  const Place places[] = {{51, 97, 660, 284}, {52, 98, 661, 285}, {10, 10, 120, 80}, {33, 47, 101, 63}, {7, 300, 3, 5}};
+  for (const Place& p : places) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " " << p.width << "x" << p.height << " at " << ratio_);
+    HWND rect = CreateWindowExA(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, p.x, p.y, p.width, p.height,
+                                frame_, nullptr, 0);
+    ASSERT_NE(rect, nullptr);
+    HDC dc = GetDC(rect);
+    const PixelSurface surface = GetDCSurface(dc);
+    for (int y = 0; y < surface.height; ++y)
+      for (int x = 0; x < surface.width; ++x) surface.pixels[y * surface.stride + x] = Mark(x, y);
+    RECT client{};
+    GetClientRect(rect, &client);
+    EXPECT_EQ(client.right, surface.width) << "the client area is the surface";
+    EXPECT_EQ(client.bottom, surface.height);
+
+    const Shown shown = FindMarked(Screen(window_), surface);
+    EXPECT_EQ(shown.rect.width(), surface.width) << "every column shows, and no more";
+    EXPECT_EQ(shown.rect.height(), surface.height) << "every row shows, and no more";
+    EXPECT_TRUE(shown.exact) << "one surface pixel on one device pixel";
+    // Where the program is told the surface is, is where it is drawn.
+    POINT at{0, 0};
+    ClientToScreen(rect, &at);
+    EXPECT_EQ(QPoint(at.x, at.y), origin_ + shown.rect.topLeft());
+    RECT window{};
+    GetWindowRect(rect, &window);
+    EXPECT_EQ(QRect(window.left, window.top, window.right - window.left, window.bottom - window.top),
+              shown.rect.translated(origin_));
+    // And an assistive tool is told the same.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Widget(rect));
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->rect(), shown.rect.translated(origin_));
+    ReleaseDC(rect, dc);
+    DestroyWindow(rect);
+  }
+}
+
+// A message box is one of our windows too: an assistive tool that clicks
+// where it is told hits the button, at any scale.
+TEST_F(ScaleTest, AMessageBoxIsToldInDevicePixels) {
+  int checked = 0;
+  new ShownWatch<HWND>(
+      [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal ? WindowFromWidget(modal) : nullptr;
+      },
+      [&](HWND box) {
+        std::vector<HWND> parts = GetChildWindows(box);
+        parts.push_back(box);
+        for (HWND part : parts) {
+          QWidget* widget = Widget(part);
+          QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+          ASSERT_NE(iface, nullptr);
+          RECT r{};
+          GetWindowRect(part, &r);
+          if (part != box) {
+            EXPECT_EQ(iface->rect(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) << GetClassNameOf(part);
+          }
+          // Device pixels: the logical place times the scale, give or take
+          // the rounding of one pixel.
+          const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
+          EXPECT_NEAR(iface->rect().left(), logical.x() * ratio_, 1.0) << GetClassNameOf(part);
+          EXPECT_NEAR(iface->rect().top(), logical.y() * ratio_, 1.0) << GetClassNameOf(part);
+          EXPECT_NEAR(iface->rect().width(), widget->width() * ratio_, 1.0) << GetClassNameOf(part);
+          ++checked;
+        }
+        // The OK button is where an assistive tool is told it is.
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(Widget(GetDlgItem(box, IDOK)));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Widget(box))->childAt(ok->rect().center().x(),
+                                                                               ok->rect().center().y()),
+                  ok);
+        SendMessageA(box, WM_CLOSE, 0, 0);
+      });
+  EXPECT_EQ(MessageBoxA(frame_, "Failed to load Image", "PixDeck", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
+  EXPECT_EQ(checked, 4) << "the box, its icon, its text and its button";
+}
+
+}  // namespace

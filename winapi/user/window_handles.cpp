@@ -1,0 +1,160 @@
+// Handle lookup and conversion: the registry of live window records, the way
+// from a widget back to its window, and the conversions at the boundary to
+// Qt (device and logical pixels, UTF-8 and QString).
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "winapi/kernel/text.h"
+#include "winapi/user/window_record.h"
+
+namespace {
+
+std::unordered_set<HWND>& Registry() {
+  static std::unordered_set<HWND> registry;
+  return registry;
+}
+
+// Creation order of the live records, so that shutdown and owner searches
+// walk them predictably.
+std::vector<HWND>& CreationOrder() {
+  static std::vector<HWND> order;
+  return order;
+}
+
+std::uint64_t g_nextSerial = 1;
+const char* const kRecordProperty = "pixdeckWindow";
+const char* const kSerialProperty = "pixdeckSerial";
+
+}  // namespace
+
+namespace user_internal {
+
+void AddRecord(WindowRecord* rec) {
+  rec->serial = g_nextSerial++;
+  Registry().insert(rec);
+  CreationOrder().push_back(rec);
+}
+
+void RemoveRecord(HWND hwnd) {
+  if (hwnd->widget) hwnd->widget->setProperty(kRecordProperty, QVariant());
+  Registry().erase(hwnd);
+  auto& order = CreationOrder();
+  order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
+}
+
+const std::vector<HWND>& LiveWindows() { return CreationOrder(); }
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> windows;
+  for (HWND hwnd : CreationOrder()) {
+    if (!(hwnd->style & WS_CHILD)) windows.push_back(hwnd);
+  }
+  return windows;
+}
+
+bool IsLive(HWND hwnd) { return hwnd && Registry().count(hwnd) != 0; }
+
+WindowRecord* Record(HWND hwnd) { return IsLive(hwnd) ? hwnd : nullptr; }
+
+void Bind(HWND hwnd, QWidget* widget) {
+  widget->setProperty(kRecordProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
+  widget->setProperty(kSerialProperty, QVariant::fromValue(static_cast<qulonglong>(hwnd->serial)));
+}
+
+HWND FindWindowOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QVariant value = w->property(kRecordProperty);
+    if (!value.isValid()) continue;
+    HWND hwnd = reinterpret_cast<HWND>(value.value<quintptr>());
+    if (IsLive(hwnd) && hwnd->serial == w->property(kSerialProperty).value<qulonglong>()) return hwnd;
+  }
+  return nullptr;
+}
+
+void ForgetMenu(HMENU menu) {
+  for (HWND hwnd : CreationOrder()) {
+    if (hwnd->menu == menu) {
+      hwnd->menu = nullptr;
+      BuildMenuBar(hwnd);
+    }
+  }
+}
+
+HWND RootOf(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
+  while (rec && (rec->style & WS_CHILD) && Record(rec->parent)) rec = rec->parent;
+  return rec;
+}
+
+QWidget* ContentOf(HWND parent) {
+  WindowRecord* rec = Record(parent);
+  if (!rec) return nullptr;
+  return rec->content ? rec->content.data() : rec->widget.data();
+}
+
+qreal PixelRatio(const QWidget* widget) {
+  if (widget) return widget->devicePixelRatioF();
+  return qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+int ToLogical(int devicePixels, qreal ratio) { return qRound(devicePixels / ratio); }
+int ToDevice(int logicalPixels, qreal ratio) { return qRound(logicalPixels * ratio); }
+
+QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio) {
+  return QRect(ToLogical(x, ratio), ToLogical(y, ratio), ToLogical(width, ratio), ToLogical(height, ratio));
+}
+
+QRect ScreenDeviceRect(const QWidget* widget, const QRect& local) {
+  const QWidget* window = widget->window();
+  const qreal ratio = PixelRatio(widget);
+  const QPoint inWindow = widget->mapTo(window, local.topLeft());
+  // Qt scales a widget's clip into the window's device pixels edge by edge,
+  // each rounded from the window's origin: the pixels that show run from the
+  // rounded left edge to the rounded right edge. Scaling the size by itself
+  // would give a row or column more or less than shows at 1.5 or 1.75.
+  const int left = ToDevice(inWindow.x(), ratio);
+  const int top = ToDevice(inWindow.y(), ratio);
+  const QRect inDevice(left, top, ToDevice(inWindow.x() + local.width(), ratio) - left,
+                       ToDevice(inWindow.y() + local.height(), ratio) - top);
+  const QPoint windowOrigin(ToDevice(window->geometry().x(), ratio), ToDevice(window->geometry().y(), ratio));
+  return inDevice.translated(windowOrigin);
+}
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString WithoutMnemonic(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        shown += '&';
+        ++i;
+      }
+      continue;
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
+std::string ToUtf8(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+int CopyText(std::string_view text, char* buffer, int size) {
+  if (size <= 0) return 0;
+  return static_cast<int>(pixdeck::CopyToArea(text, buffer, static_cast<std::size_t>(size)));
+}
+
+void Notify(HWND control, WORD code) {
+  WindowRecord* rec = Record(control);
+  if (!rec || rec->destroying || !Record(rec->parent)) return;
+  SendMessageA(rec->parent, WM_COMMAND, MAKELONG(static_cast<WORD>(rec->id), code),
+               reinterpret_cast<LPARAM>(control));
+}
+
+}  // namespace user_internal
