@@ -10,6 +10,7 @@
 #include "framework/CFileException.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/memory.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -110,6 +111,10 @@ void CFile::Close() {
   const int fd = m_hFile;
   m_hFile = -1;
   if (const int osError = pixdeck::host::Close(fd)) ThrowOsError(osError, m_strFileName);
+}
+
+const BYTE* CFile::MapView(std::uint64_t offset, std::size_t size) const {
+  return m_hFile < 0 ? nullptr : MapFileView(m_hFile, offset, size);
 }
 
 DWORD CFile::GetPosition() const {

@@ -1,6 +1,8 @@
 // The framework's file object over a host file descriptor.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "framework/CObject.h"
@@ -51,6 +53,12 @@ class CFile : public CObject {
   virtual UINT Read(void* buffer, UINT count);
   // Writes all `count` bytes or raises CFileException.
   virtual void Write(const void* buffer, UINT count);
+
+  // A read-only view of `size` bytes of the file from `offset`: the file's
+  // own pages, mapped, released with VirtualFree (winapi/kernel/memory.h).
+  // Null while no host file is open, or when it is shorter or cannot be
+  // mapped: then read it instead.
+  const BYTE* MapView(std::uint64_t offset, std::size_t size) const;
 
   const CString& GetFilePath() const { return m_strFileName; }
 

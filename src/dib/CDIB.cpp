@@ -51,8 +51,8 @@ using BitsBlock = std::unique_ptr<BYTE[], BitsDeleter>;
 // instead costs the system preparing every page, which after a pause in the
 // user's browsing is several times the cost of the read itself.
 BitsBlock MapBits(CFile* file, std::uint64_t position, std::size_t size) {
-  if (size < kLargeBlock || file->m_hFile < 0) return BitsBlock(nullptr, BitsDeleter{size});
-  return BitsBlock(const_cast<BYTE*>(MapFileView(file->m_hFile, position, size)), BitsDeleter{size});
+  if (size < kLargeBlock) return BitsBlock(nullptr, BitsDeleter{size});
+  return BitsBlock(const_cast<BYTE*>(file->MapView(position, size)), BitsDeleter{size});
 }
 
 BitsBlock AllocateBits(std::size_t size) {

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,20 @@ ssize_t Read(int fd, void* buffer, std::size_t count);
 int WriteAll(int fd, std::string_view data);
 off_t Seek(int fd, off_t offset, int whence);  // -1 with errno set on an error
 int Close(int fd);
+// A small file, as /proc and /sys hold them, read whole into `buffer` and
+// terminated (cut at `capacity` - 1 bytes); false when it cannot be read.
+// Allocates nothing, so that it may run where memory is short.
+bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity);
+// A private, read-only mapping of the pages of the open regular file `fd`
+// that hold `size` bytes from `offset`: the file's bytes start `skip` bytes
+// into it. Empty (base null) when the file is shorter or cannot be mapped.
+// The mapping is memory from then on, unmapped as any other.
+struct FileMapping {
+  void* base = nullptr;
+  std::size_t length = 0;
+  std::size_t skip = 0;
+};
+FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size);
 // Marks every descriptor from `first` on to close when the process runs
 // another program. A plain system call, for a process about to exec.
 void CloseAtExec(int first);

@@ -1,10 +1,8 @@
 #include "winapi/kernel/memory.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+
+#include "winapi/kernel/host_files.h"
 
 namespace {
 
@@ -116,26 +116,7 @@ bool Remember(const void* address, const Block& block) {
   }
 }
 
-// A small file of /proc or /sys read whole into `buffer`, terminated; false
-// when it cannot be read. No allocation, so that it may run where memory is
-// short.
-bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::size_t got = 0;
-  while (got + 1 < capacity) {
-    const ssize_t n = read(fd, buffer + got, capacity - 1 - got);
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  buffer[got] = '\0';
-  return true;
-}
+using pixdeck::host::ReadSmallFile;
 
 // The decimal number at the start of `text`; kUnlimited for anything else
 // ("max" in a cgroup file).
@@ -310,29 +291,18 @@ std::uint64_t MemoryAvailableForBlock() {
 }
 
 const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
-  struct stat st;
-  if (fd < 0 || size == 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  if (offset > static_cast<std::uint64_t>(st.st_size) || static_cast<std::uint64_t>(st.st_size) - offset < size) {
-    return nullptr;
-  }
-  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t start = offset / page * page;
-  const std::size_t skip = static_cast<std::size_t>(offset - start);
-  if (size > std::numeric_limits<std::size_t>::max() - skip) return nullptr;
-  const std::size_t length = size + skip;
   InstallBusHandler();
-  // Read-only: a writable private view would copy every page it brings in.
   // The pages come in as the draw first reads them, on all its threads at
   // once; bringing them all in here first took one thread through every
   // page, seconds for a large file with holes.
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return nullptr;
-  const auto from = reinterpret_cast<std::uintptr_t>(base);
-  Guard* guard = TakeGuard(from, from + length);
-  const BYTE* view = static_cast<const BYTE*>(base) + skip;
-  if (guard == nullptr || !Remember(view, Block{base, length, guard})) {
+  const pixdeck::host::FileMapping mapped = pixdeck::host::MapReadOnly(fd, offset, size);
+  if (mapped.base == nullptr) return nullptr;
+  const auto from = reinterpret_cast<std::uintptr_t>(mapped.base);
+  Guard* guard = TakeGuard(from, from + mapped.length);
+  const BYTE* view = static_cast<const BYTE*>(mapped.base) + mapped.skip;
+  if (guard == nullptr || !Remember(view, Block{mapped.base, mapped.length, guard})) {
     if (guard != nullptr) GiveBack(guard);
-    munmap(base, length);
+    munmap(mapped.base, mapped.length);
     return nullptr;
   }
   if (const FileViewObserver observer = g_viewObserver.load(std::memory_order_acquire)) observer(fd);

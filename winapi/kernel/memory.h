@@ -1,8 +1,8 @@
 // Large memory blocks straight from the system, as the Windows VirtualAlloc
 // gives them: page-granular, zero-filled, committed as they are touched; what
 // the system can still give; and read-only views of files' pages. The only
-// place where memory is asked of the host, and where /proc and the cgroup
-// files are read for it.
+// place where memory is asked of the host; the files behind it (/proc, the
+// cgroup's, the viewed file) are read and mapped through host_files.
 #pragma once
 
 #include <cstddef>

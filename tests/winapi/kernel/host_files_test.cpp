@@ -1,12 +1,15 @@
 // The host file layer: the one open of a regular file that never blocks,
-// and host paths taken apart and put together.
+// host paths taken apart and put together, the small files of /proc read
+// and a file's pages mapped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <cstring>
 #include <string>
 
 #include "tests/winapi/kernel/temp_tree.h"
@@ -96,6 +99,64 @@ TEST(HostFolders, AreToldFromFilesAndMissingPaths) {
   EXPECT_EQ(host::MakeFolders(tree.Path("x/y/z")), 0);
   EXPECT_EQ(host::CheckFolder(tree.Path("x/y/z")), 0);
   EXPECT_EQ(host::MakeFolders(tree.Path("a.bmp/z")), ENOTDIR);
+}
+
+TEST(HostSmallFiles, AreReadWholeOrCutAtTheBuffer) {
+  TempTree tree;
+  tree.WriteFile("limit", "max\n");
+  char buffer[8];
+  ASSERT_TRUE(host::ReadSmallFile(tree.Path("limit").c_str(), buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "max\n");
+  tree.WriteFile("long", "1234567890");
+  ASSERT_TRUE(host::ReadSmallFile(tree.Path("long").c_str(), buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "1234567");
+  EXPECT_FALSE(host::ReadSmallFile(tree.Path("missing").c_str(), buffer, sizeof buffer));
+  tree.MakeDir("sub");
+  EXPECT_FALSE(host::ReadSmallFile(tree.Path("sub").c_str(), buffer, sizeof buffer));
+}
+
+struct MapCase {
+  const char* name;
+  std::uint64_t offset;
+  std::size_t size;
+  bool mapped;
+};
+
+// A mapping starts on a page; the bytes asked for must all lie in the file.
+TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t fileSize = 3 * page + 100;
+  std::string bytes(fileSize, '\0');
+  for (std::size_t i = 0; i < fileSize; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  TempTree tree;
+  tree.WriteFile("pixels", bytes);
+  const int fd = ::open(tree.Path("pixels").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const MapCase cases[] = {
+      {"whole file", 0, fileSize, true},
+      {"inside a page, past its start", page + 904, 100, true},
+      {"to the last byte", 54, fileSize - 54, true},
+      {"one byte past the end", 54, fileSize - 53, false},
+      {"from past the end", fileSize + 1, 1, false},
+      {"nothing", 0, 0, false},
+  };
+  for (const MapCase& c : cases) {
+    const host::FileMapping m = host::MapReadOnly(fd, c.offset, c.size);
+    ASSERT_EQ(m.base != nullptr, c.mapped) << c.name;
+    if (!c.mapped) continue;
+    EXPECT_EQ(m.skip, c.offset % page) << c.name;
+    EXPECT_EQ(m.length, c.size + m.skip) << c.name;
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(m.base) + m.skip, bytes.data() + c.offset, c.size), 0) << c.name;
+    EXPECT_EQ(munmap(m.base, m.length), 0) << c.name;
+  }
+  ::close(fd);
+
+  tree.MakeDir("sub");
+  const int folder = ::open(tree.Path("sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(host::MapReadOnly(folder, 0, 1).base, nullptr) << "a folder";
+  ::close(folder);
+  EXPECT_EQ(host::MapReadOnly(-1, 0, 1).base, nullptr) << "no file";
 }
 
 }  // namespace
