@@ -87,7 +87,7 @@ bool Show(HWND dialog, OpenRun& run, const DriveFolder& target, const std::vecto
   run.patterns = patterns;
   ListBoxSetItems(GetDlgItem(dialog, kOpenFileList), std::move(files));
   ListBoxSetItems(GetDlgItem(dialog, kOpenFolderList), std::move(folders));
-  SetDlgItemTextA(dialog, kOpenFolderText, LiteralText(PathIn(target, "")).c_str());
+  SetDlgItemTextA(dialog, kOpenFolderText, LiteralText(pixdeck::JoinDrivePath(target.letter, target.folders)).c_str());
   return true;
 }
 
