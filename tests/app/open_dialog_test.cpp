@@ -61,17 +61,6 @@ class OpenDialogTest : public ProgramTest {
     return names;
   }
 
-  static std::vector<std::string> ListOf(HWND dialog, int id) {
-    std::vector<std::string> entries;
-    HWND list = GetDlgItem(dialog, id);
-    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-      std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
-      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-      entries.push_back(text);
-    }
-    return entries;
-  }
-
   fs::path folder_;
   int fifo_ = -1;
   int watch_ = -1;
@@ -87,8 +76,8 @@ TEST_F(OpenDialogTest, ListsAFolderWithAFifoWithoutReadingAnyFileAndAnswers) {
       caption = Text(dialog);
       ownedByMain = GetClassNameOf(dialog) == "#32770" && GetParent(dialog) == MainWindow();
       shownFolder = Text(GetDlgItem(dialog, kOpenFolderText));
-      files = ListOf(dialog, kOpenFileList);
-      folders = ListOf(dialog, kOpenFolderList);
+      files = ListBoxEntries(GetDlgItem(dialog, kOpenFileList));
+      folders = ListBoxEntries(GetDlgItem(dialog, kOpenFolderList));
       Widget(dialog)->grab();
       // Before the answer: the document then opens the chosen file itself.
       touched = Touched();

@@ -26,16 +26,7 @@ std::string Text(HWND hwnd) {
   return text;
 }
 
-std::vector<std::string> Entries(HWND dialog, int id) {
-  std::vector<std::string> entries;
-  HWND list = GetDlgItem(dialog, id);
-  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-    std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    entries.push_back(text);
-  }
-  return entries;
-}
+std::vector<std::string> Entries(HWND dialog, int id) { return ListBoxEntries(GetDlgItem(dialog, id)); }
 
 QWidget* Item(HWND dialog, int id) { return Widget(GetDlgItem(dialog, id)); }
 
