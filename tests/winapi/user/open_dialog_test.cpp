@@ -81,7 +81,8 @@ class OpenDialogTest : public WindowSystemTest {
 
   // Runs the dialog as the framework's File Open does and hands `step` the
   // dialog once it is up and has the keys. Returns what the dialog answered.
-  BOOL Open(std::function<void(HWND dialog)> step, std::string& chosen, const char* initial = "") {
+  BOOL Open(std::function<void(HWND dialog)> step, std::string& chosen, const char* initial = "",
+            DWORD flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST) {
     new ShownWatch<HWND>([this] { return DialogOver(owner_); },
                          [step](HWND dialog) {
                            EXPECT_TRUE(WaitUntilActive(Widget(dialog)));
@@ -96,7 +97,7 @@ class OpenDialogTest : public WindowSystemTest {
     request.lpstrFile = file.data();
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = "Open";
-    request.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    request.Flags = flags;
     const BOOL result = GetOpenFileNameA(&request);
     EXPECT_EQ(PendingWatch::FailPending(), 0) << "no dialog came up";
     chosen = file.c_str();
@@ -237,11 +238,17 @@ TEST_F(OpenDialogTest, MovesThroughFoldersAndDrives) {
         DoubleClick(d, kOpenFolderList, "[-p-]");
         EXPECT_EQ(folder(), "P:\\");
 
-        // A wildcard lists what it matches and stays in the field.
+        // A wildcard lists what it matches and stays in the field, also
+        // after a folder, where it moves.
         Type(d, "*.TXT");
         Key(Qt::Key_Return);
         EXPECT_EQ(Entries(d, kOpenFileList), std::vector<std::string>{"notes.txt"});
         EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), "*.TXT");
+        Type(d, "holiday\\*.txt");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(folder(), "P:\\Holiday");
+        EXPECT_EQ(Entries(d, kOpenFileList), std::vector<std::string>{});
+        EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), "*.txt");
         QTest::mouseClick(Item(d, IDCANCEL), Qt::LeftButton);
       },
       chosen));
@@ -280,9 +287,27 @@ TEST_F(OpenDialogTest, ANameThatNamesNoFileIsToldAndTheDialogStays) {
           EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), c.typed) << "the name stays to be mended";
           EXPECT_EQ(GetFocus(), GetDlgItem(d, kOpenNameField));
         }
+        // A folder that went away after it was listed.
+        std::filesystem::remove_all(tree_->Path("pics/Holiday"));
+        std::string text, caption;
+        ExpectMessage(d, [d] { DoubleClick(d, kOpenFolderList, "[Holiday]"); }, text, caption);
+        EXPECT_EQ(text, "P:\\Holiday\nThis folder cannot be opened.");
+        EXPECT_EQ(Text(GetDlgItem(d, kOpenFolderText)), "P:\\") << "the dialog stays where it was";
+        ASSERT_TRUE(WaitUntilActive(Widget(d)));
         Key(Qt::Key_Escape);
       },
       chosen));
+}
+
+TEST_F(OpenDialogTest, ANewNameIsTakenWhenTheFileNeedNotExist) {
+  std::string chosen;
+  EXPECT_TRUE(Open(
+      [](HWND d) {
+        Type(d, "Holiday\\New.bmp");
+        Key(Qt::Key_Return);
+      },
+      chosen, "", OFN_HIDEREADONLY));
+  EXPECT_EQ(chosen, "P:\\Holiday\\New.bmp");
 }
 
 TEST_F(OpenDialogTest, CancelledByEveryWayLeavesTheAreaAlone) {
