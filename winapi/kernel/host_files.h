@@ -64,7 +64,6 @@ class FolderReader {
   bool Next(std::string_view& name);
   // The current entry's kind, links followed: a dangling link is missing.
   Kind EntryKind() const;
-  bool IsFolder() const { return EntryKind() == Kind::folder; }
 
  private:
   void* dir_ = nullptr;

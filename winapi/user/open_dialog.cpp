@@ -113,10 +113,11 @@ void OpenEntry(HWND dialog, OpenRun& run) {
   std::string path;
   if (read.kind == EntryKind::drive) {
     // A drive opens at its own current folder, or at its root when that is gone.
-    path = GetDriveCurrentDirectory(pixdeck::DriveLetterUpper(read.name.front()));
+    const char letter = pixdeck::DriveLetterUpper(read.name.front());
+    path = GetDriveCurrentDirectory(letter);
     DriveFolder target = ResolveDriveFolder(path);
     if (target.error != 0) {
-      path = std::string(read.name) + ":\\";
+      path = std::string(1, letter) + ":\\";
       target = ResolveDriveFolder(path);
     }
     MoveTo(dialog, run, target, path);
@@ -126,7 +127,7 @@ void OpenEntry(HWND dialog, OpenRun& run) {
   DriveFolder up = run.folder;
   if (read.name == "..") {
     if (!up.folders.empty()) up.folders.pop_back();
-    path = PathIn(up, "");
+    path = pixdeck::JoinDrivePath(up.letter, up.folders);
   } else {
     path = PathIn(run.folder, read.name);
   }
