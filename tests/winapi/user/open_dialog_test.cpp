@@ -2,6 +2,7 @@
 // mapped to a folder of the test's own: what it shows, the file it answers
 // with, how it moves between folders and drives, what it says of a name
 // that names no file, and how it is driven by keyboard alone.
+#include <QAccessible>
 #include <QListView>
 #include <QPushButton>
 
@@ -149,6 +150,14 @@ TEST_F(OpenDialogTest, ShowsTheCurrentFolderWithItsFilesFoldersAndDrives) {
         for (HWND child : GetChildWindows(dialog))
           if (GetClassNameOf(child) == "BUTTON") buttons.push_back(Text(child));
         EXPECT_EQ(buttons, (std::vector<std::string>{"OK", "Cancel"}));
+        // A screen reader names each control by its label.
+        const std::pair<int, const char*> names[] = {
+            {kOpenNameField, "File name:"}, {kOpenFileList, "Files:"}, {kOpenFolderList, "Folders:"}};
+        for (const auto& [id, name] : names) {
+          QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Item(dialog, id));
+          ASSERT_NE(iface, nullptr);
+          EXPECT_EQ(iface->text(QAccessible::Name).toStdString(), name);
+        }
         Key(Qt::Key_Escape);
       },
       chosen, "Sea.bmp"));
