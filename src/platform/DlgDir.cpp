@@ -8,6 +8,7 @@
 #include "winapi/kernel/directory.h"
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/listing.h"
 #include "winapi/kernel/text.h"
 
 namespace {
@@ -38,37 +39,20 @@ DriveFolder VanishedCurrentFolder() {
   return folder;
 }
 
-// What the listing shows, gathered in the one pass over the folder: only
-// the entries shown are kept, each name copied once, into its entry.
+// What the listing shows, gathered in the one pass over the folder. A
+// listing of drives or folders holds no plain files.
 int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<std::string>& items) {
-  const bool hidden = (fileType & DDL_HIDDEN) != 0;
+  EntryFilter filter;
+  filter.hidden = (fileType & DDL_HIDDEN) != 0;
+  filter.readOnly = (fileType & DDL_READONLY) != 0;
   if (fileType & DDL_DRIVES) {
-    for (char letter : GetDriveLetters()) items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
+    AppendDriveEntries(items);
     // A listing of the drives alone needs nothing of the folder: reading it
     // would cost a pass over a large folder at every Refresh and double-click.
     if (!(fileType & DDL_DIRECTORY)) return 0;
   }
-  if (fileType & DDL_DIRECTORY) {
-    if (!target.folders.empty()) items.emplace_back("[..]");  // no parent above a drive's root
-    if (target.hostPath.empty()) return 0;                     // a vanished folder holds nothing
-    return ReadDirectoryEntries(target.hostPath, [&](const DirectoryEntry& e) {
-      if (!e.isDirectory || (e.isHidden && !hidden)) return;
-      std::string& item = items.emplace_back();
-      item.reserve(e.name.size() + 2);
-      item += '[';
-      item += e.name;
-      item += ']';
-    });
-  }
-  // A listing of drives or folders holds no plain files.
-  if (target.hostPath.empty()) return 0;
-  const FileMask fileMask(mask);
-  const bool readOnlyToo = (fileType & DDL_READONLY) != 0;
-  return ReadDirectoryEntries(target.hostPath, [&](const DirectoryEntry& e) {
-    if (e.isDirectory || (e.isHidden && !hidden) || !fileMask.Matches(e.name)) return;
-    if (!readOnlyToo && IsReadOnlyEntry(target.hostPath, e.name)) return;
-    items.emplace_back(e.name);
-  });
+  if (fileType & DDL_DIRECTORY) return AppendFolderEntries(target, mask, filter, &items, nullptr);
+  return AppendFolderEntries(target, mask, filter, nullptr, &items);
 }
 
 }  // namespace
@@ -115,15 +99,11 @@ BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId) {
   std::string entry(static_cast<std::size_t>(length), '\0');
   SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry.data()));
 
-  std::string chosen = entry;
-  BOOL isDirectory = FALSE;
-  if (entry.size() == 5 && entry.starts_with("[-") && entry.ends_with("-]")) {
-    chosen = std::string(1, entry[2]) + ":";
-    isDirectory = TRUE;
-  } else if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']') {
-    chosen = entry.substr(1, entry.size() - 2) + "\\";
-    isDirectory = TRUE;
-  }
+  const ListEntry read = ReadListEntry(entry);
+  std::string chosen(read.name);
+  if (read.kind == EntryKind::drive) chosen += ':';
+  if (read.kind == EntryKind::folder) chosen += '\\';
+  const BOOL isDirectory = read.kind != EntryKind::file;
   pixdeck::CopyToArea(chosen, buffer, static_cast<std::size_t>(count));
   return isDirectory;
 }

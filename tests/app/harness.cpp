@@ -152,17 +152,7 @@ HWND ProgramTest::ModalDialog() { return DialogOverMainWindow(); }
 
 void ProgramTest::Settle() { PumpMessages(); }
 
-std::vector<std::string> ProgramTest::Entries(int listId) {
-  std::vector<std::string> entries;
-  HWND list = Control(listId);
-  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    entries.push_back(text);
-  }
-  return entries;
-}
+std::vector<std::string> ProgramTest::Entries(int listId) { return ListBoxEntries(Control(listId)); }
 
 std::string ProgramTest::Selected(int listId) {
   HWND list = Control(listId);

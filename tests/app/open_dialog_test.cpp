@@ -1,11 +1,7 @@
-// The real open-file dialog in the running program: it shows a folder that
-// holds a FIFO and other files without reading any of them, answers with
-// the file chosen, and leaves nothing of its own in the configuration folder.
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLineEdit>
-#include <QTimer>
-
+// The real open-file dialog in the running program, on a mapped drive: it
+// shows a folder that holds a FIFO and other files without reading any of
+// them, answers with the file chosen, and leaves nothing of its own in the
+// configuration folder.
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -13,12 +9,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <map>
 #include <set>
 
 #include "tests/app/harness.h"
+#include "winapi/user/open_dialog.h"
 
 namespace fs = std::filesystem;
+using namespace user_internal;
 
 namespace {
 
@@ -27,7 +24,7 @@ class OpenDialogTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     folder_ = dir_ / "shown";
-    fs::create_directories(folder_);
+    fs::create_directories(folder_ / "sub");
     std::ofstream(folder_ / "picture.bmp", std::ios::binary) << "BM";
     std::ofstream(folder_ / "notes", std::ios::binary) << "no suffix says what this is";
     ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0600), 0);
@@ -39,13 +36,12 @@ class OpenDialogTest : public ProgramTest {
     watch_ = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(watch_, 0);
     ASSERT_GE(inotify_add_watch(watch_, folder_.c_str(), IN_OPEN | IN_ACCESS), 0);
-    previous_ = fs::current_path();
+    WriteSystemProfile("[Drives]\nP=" + folder_.string() + "\n");
     // The dialog opens in the program's current directory.
-    fs::current_path(folder_);
+    StartIn(folder_);
     SetShellDialogs(nullptr);
   }
   void TearDown() override {
-    fs::current_path(previous_);
     if (fifo_ >= 0) close(fifo_);
     if (watch_ >= 0) close(watch_);
     ProgramTest::TearDown();
@@ -65,60 +61,42 @@ class OpenDialogTest : public ProgramTest {
     return names;
   }
 
-  // Runs `step` with the file dialog once it is up and has listed the folder.
-  // The model lists in a thread of its own: its rows are looked at each time
-  // it says it loaded or added some, never after a time.
-  static void WhenListed(std::function<void(QFileDialog*, QFileSystemModel*)> step) {
-    const auto dialogUp = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
-    new ShownWatch<QFileDialog*>(dialogUp, [step](QFileDialog* dialog) {
-      auto* model = dialog->findChild<QFileSystemModel*>();
-      ASSERT_NE(model, nullptr);
-      auto ran = std::make_shared<bool>(false);
-      const auto look = [step, dialog, model, ran] {
-        // The two files; like every special file, the FIFO is not listed.
-        if (*ran || model->rowCount(model->index(dialog->directory().absolutePath())) != 2) return;
-        *ran = true;
-        QTimer::singleShot(0, dialog, [step, dialog, model] { step(dialog, model); });
-      };
-      QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, look);
-      QObject::connect(model, &QAbstractItemModel::rowsInserted, dialog, look);
-      look();
-    });
-  }
-
   fs::path folder_;
-  fs::path previous_;
   int fifo_ = -1;
   int watch_ = -1;
 };
 
 TEST_F(OpenDialogTest, ListsAFolderWithAFifoWithoutReadingAnyFileAndAnswers) {
-  std::map<std::string, std::string> types;
+  std::vector<std::string> files, folders;
+  std::string caption, shownFolder, recent;
   std::set<std::string> touched;
+  bool ownedByMain = false;
   RunProgram([&] {
-    WhenListed([&](QFileDialog* dialog, QFileSystemModel* model) {
-      const QModelIndex folder = model->index(dialog->directory().absolutePath());
-      for (int row = 0; row < model->rowCount(folder); ++row) {
-        // What the view shows of each entry: its icon and its type.
-        EXPECT_FALSE(model->data(model->index(row, 0, folder), Qt::DecorationRole).value<QIcon>().isNull());
-        types[model->index(row, 0, folder).data().toString().toStdString()] =
-            model->index(row, 2, folder).data().toString().toStdString();
-      }
-      dialog->grab();
+    WhenDialogUp([&](HWND dialog) {
+      caption = Text(dialog);
+      ownedByMain = GetClassNameOf(dialog) == "#32770" && GetParent(dialog) == MainWindow();
+      shownFolder = Text(GetDlgItem(dialog, kOpenFolderText));
+      files = ListBoxEntries(GetDlgItem(dialog, kOpenFileList));
+      folders = ListBoxEntries(GetDlgItem(dialog, kOpenFolderList));
+      Widget(dialog)->grab();
       // Before the answer: the document then opens the chosen file itself.
       touched = Touched();
-      // The user types the name and presses Enter.
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      name->setFocus();
-      QTest::keyClicks(name, "picture.bmp");
+      // The user types the name, in other letters, and presses Enter.
+      QWidget* name = Widget(GetDlgItem(dialog, kOpenNameField));
+      ASSERT_TRUE(name->hasFocus()) << "the name field has the keys when the dialog comes up";
+      QTest::keyClicks(name, "PICTURE.BMP");
       QTest::keyClick(name, Qt::Key_Return);
-      if (dialog->isVisible()) dialog->reject();
+      if (IsWindow(dialog)) SendMessageA(dialog, WM_CLOSE, 0, 0);
     });
     QTest::keyClick(MainWidget(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Text(MainWindow()), "picture.bmp - PixDeck") << "the dialog answered with the chosen file";
   });
-  EXPECT_EQ(types, (std::map<std::string, std::string>{{"notes", "File"}, {"picture.bmp", "BMP File"}}));
+  EXPECT_EQ(caption, "Open");
+  EXPECT_TRUE(ownedByMain);
+  EXPECT_EQ(shownFolder, "P:\\");
+  // The two files; like every special file, the FIFO is not listed.
+  EXPECT_EQ(files, (std::vector<std::string>{"notes", "picture.bmp"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{"[sub]", "[-c-]", "[-p-]"}));
   EXPECT_EQ(touched, std::set<std::string>{}) << "no entry of the folder was opened or read";
   int waiting = 0;
   ASSERT_EQ(ioctl(fifo_, FIONREAD, &waiting), 0);
@@ -132,8 +110,10 @@ TEST_F(OpenDialogTest, ListsAFolderWithAFifoWithoutReadingAnyFileAndAnswers) {
     const std::string name = fs::relative(entry.path(), dir_ / "config").string();
     if (entry.path().extension() != ".lock") left.insert(name);
   }
-  EXPECT_TRUE(left.count("pixdeck/pixdeck.INI")) << "the opened file is in the recent-file list";
   for (const std::string& name : left) EXPECT_TRUE(stores.count(name)) << name << " was left behind";
+  std::ifstream settings(dir_ / "config" / "pixdeck" / "pixdeck.INI");
+  const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("File1=P:\\picture.bmp"), std::string::npos) << "the opened file is in the recent-file list";
 }
 
 }  // namespace

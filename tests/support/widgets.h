@@ -11,10 +11,23 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "winapi/user/window_record.h"
+
+// The entries of a list box, in the order shown.
+inline std::vector<std::string> ListBoxEntries(HWND list) {
+  std::vector<std::string> entries;
+  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::string text(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)), '\0');
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    entries.push_back(text);
+  }
+  return entries;
+}
 
 // The widget behind a window, as an opaque pointer; null for a dead handle.
 inline void* WidgetOf(HWND hwnd) {

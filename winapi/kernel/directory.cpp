@@ -45,7 +45,9 @@ int ReadDirectoryEntries(const std::string& hostDir, const std::function<void(co
   std::string_view name;
   while (folder.Next(name)) {
     if (!IsWindowsName(name)) continue;
-    take(DirectoryEntry{name, folder.IsFolder(), name.front() == '.'});
+    const pixdeck::host::Kind kind = folder.EntryKind();
+    take(DirectoryEntry{name, kind == pixdeck::host::Kind::folder, name.front() == '.',
+                        kind == pixdeck::host::Kind::regular});
   }
   return folder.Error();
 }

@@ -11,6 +11,7 @@ struct DirectoryEntry {
   std::string_view name;     // the host's spelling, always a valid Windows name
   bool isDirectory = false;  // a folder, or a link to one
   bool isHidden = false;     // a name that starts with ".", hidden by the host's convention
+  bool isPlainFile = false;  // a regular file, or a link to one: not a FIFO, device or socket
 };
 
 // Reads a host folder once, handing each entry to `take` as the host gives

@@ -154,14 +154,19 @@ bool FolderReader::Next(std::string_view& name) {
   }
 }
 
-bool FolderReader::IsFolder() const {
+Kind FolderReader::EntryKind() const {
   const auto* entry = static_cast<const dirent*>(entry_);
-  if (entry == nullptr) return false;
+  if (entry == nullptr) return Kind::missing;
   // Links and file systems that do not tell the kind: ask for it, through
   // the link, so a link to a folder is a folder and a dangling one is not.
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+    if (entry->d_type == DT_DIR) return Kind::folder;
+    return entry->d_type == DT_REG ? Kind::regular : Kind::other;
+  }
   struct stat st {};
-  return ::fstatat(::dirfd(static_cast<DIR*>(dir_)), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  if (::fstatat(::dirfd(static_cast<DIR*>(dir_)), entry->d_name, &st, 0) != 0) return Kind::missing;
+  if (S_ISDIR(st.st_mode)) return Kind::folder;
+  return S_ISREG(st.st_mode) ? Kind::regular : Kind::other;
 }
 
 int MakeFolders(const std::string& path) {

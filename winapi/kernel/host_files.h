@@ -64,8 +64,8 @@ class FolderReader {
 
   int Error() const { return error_; }  // errno of the open, or of the read that ended early
   bool Next(std::string_view& name);
-  // The current entry is a folder, or a link to one (a dangling link is no folder).
-  bool IsFolder() const;
+  // The current entry's kind, links followed: a dangling link is missing.
+  Kind EntryKind() const;
 
  private:
   void* dir_ = nullptr;

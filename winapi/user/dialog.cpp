@@ -184,6 +184,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   WindowRecord* rec = Record(dialog);
   if (!rec || (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Form)) return FALSE;
   if (ModalRun* modal = rec->dialog.modal) {
+    // The first answer stands: a close request still waiting when the user
+    // chose OK must not turn the choice into Cancel.
+    if (modal->ended) return TRUE;
     modal->result = result;
     modal->ended = true;
     if (modal->loop) modal->loop->exit(0);

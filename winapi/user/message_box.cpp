@@ -69,35 +69,6 @@ struct BoxRun {
   std::vector<Button> buttons;
 };
 
-// The box's window text: "&" stands for itself, as a message has no
-// mnemonics.
-std::string Literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '&') out += '&';
-  }
-  return out;
-}
-
-void CentreOverOwner(HWND box, HWND owner) {
-  RECT mine{};
-  GetWindowRect(box, &mine);
-  RECT area{};
-  if (!owner || !GetWindowRect(owner, &area)) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect avail = screen->availableGeometry();
-    const qreal ratio = screen->devicePixelRatio();
-    area = RECT{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
-                ToDevice(avail.bottom() + 1, ratio)};
-  }
-  const int width = mine.right - mine.left;
-  const int height = mine.bottom - mine.top;
-  MoveWindow(box, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
-             width, height, FALSE);
-}
-
 LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* run = reinterpret_cast<BoxRun*>(GetWindowLongPtrA(box, GWLP_USERDATA));
   switch (message) {
@@ -137,6 +108,24 @@ LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace user_internal {
 
+void CentreOverOwner(HWND box, HWND owner) {
+  RECT mine{};
+  GetWindowRect(box, &mine);
+  RECT area{};
+  if (!owner || !GetWindowRect(owner, &area)) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    area = RECT{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
+                ToDevice(avail.bottom() + 1, ratio)};
+  }
+  const int width = mine.right - mine.left;
+  const int height = mine.bottom - mine.top;
+  MoveWindow(box, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
+             width, height, FALSE);
+}
+
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
   BoxRun run{&request, ButtonsOf(request.type)};
 
@@ -157,7 +146,7 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
   const short width = static_cast<short>(std::max(textX + textWidth + kMargin, buttonsWidth + 2 * kMargin));
   const short height = static_cast<short>(buttonsY + kButtonHeight + kMargin);
 
-  const std::string shown = Literal(request.text);
+  const std::string shown = LiteralText(request.text);
   std::vector<DialogItemTemplate> items;
   if (hasIcon) {
     items.push_back({.windowClass = WC_STATIC, .text = "", .id = kIconId, .style = WS_CHILD | WS_VISIBLE | SS_ICON,

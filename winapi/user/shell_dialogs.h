@@ -1,5 +1,5 @@
 // Message boxes and the open-file dialog behind one replaceable interface:
-// by default a message box made of our own dialog and Qt's file dialog; a
+// by default a message box and an open-file dialog of our own; a
 // replacement put in their place (a recorder that notes what was asked and
 // answers as it was told) takes every request.
 #pragma once

@@ -145,6 +145,16 @@ std::string ToUtf8(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::string LiteralText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
 int CopyText(std::string_view text, char* buffer, int size) {
   if (size <= 0) return 0;
   return static_cast<int>(pixdeck::CopyToArea(text, buffer, static_cast<std::size_t>(size)));

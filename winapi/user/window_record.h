@@ -150,6 +150,9 @@ std::string ToUtf8(const QString& text);
 // A text as shown or spoken: "&&" stands for "&", a single "&" marks the
 // mnemonic and is left out.
 QString WithoutMnemonic(const QString& text);
+// The window text that shows `text` as it stands: every "&" doubled, so
+// that none of them is read as a mnemonic.
+std::string LiteralText(std::string_view text);
 // Copies `text` into `buffer` (at most size-1 bytes, never splitting a
 // UTF-8 sequence) with a terminator; returns the bytes copied.
 int CopyText(std::string_view text, char* buffer, int size);
@@ -179,6 +182,8 @@ void ListBoxDoubleClickByUser(HWND listBox, int row);
 // The message box drawn as a dialog of our own, modal over `owner`;
 // returns the id of the answer.
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
+// Places a pop-up over the middle of its owner, or of the screen without one.
+void CentreOverOwner(HWND box, HWND owner);
 
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);

@@ -67,16 +67,19 @@ TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {
   tree.WriteFile("d/bad\xFF.bmp", "x");
   ASSERT_EQ(::symlink("Sub", tree.Path("d/LinkToSub").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", tree.Path("d/dangling.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("a.bmp", tree.Path("d/LinkToA.bmp").c_str()), 0);
   ASSERT_EQ(::mkfifo(tree.Path("d/pipe.bmp").c_str(), 0600), 0);
 
+  // "/" for a folder, "+" for a plain file.
   std::vector<std::string> seen;
   auto take = [&](const DirectoryEntry& e) {
-    seen.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") + (e.isHidden ? " hidden" : ""));
+    seen.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") + (e.isPlainFile ? "+" : "") +
+                   (e.isHidden ? " hidden" : ""));
   };
   ASSERT_EQ(ReadDirectoryEntries(tree.Path("d"), take), 0);
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (std::vector<std::string>{".hidden/ hidden", "LinkToSub/", "Sub/", "a.bmp", "dangling.bmp",
-                                            "pipe.bmp"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{".hidden/ hidden", "LinkToA.bmp+", "LinkToSub/", "Sub/", "a.bmp+",
+                                            "dangling.bmp", "pipe.bmp"}));
 
   seen.clear();
   EXPECT_EQ(ReadDirectoryEntries(tree.Path("missing"), take), ENOENT);

@@ -20,16 +20,7 @@ class ListBoxTest : public WindowSystemTest {
 
   void Add(const char* text) { SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
 
-  std::vector<std::string> Entries() {
-    std::vector<std::string> entries;
-    const int count = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::string text(static_cast<std::size_t>(SendMessageA(list_, LB_GETTEXTLEN, i, 0)), '\0');
-      SendMessageA(list_, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-      entries.push_back(text);
-    }
-    return entries;
-  }
+  std::vector<std::string> Entries() { return ListBoxEntries(list_); }
 
   // The notification codes the frame got from the list.
   std::vector<WORD> Codes() {

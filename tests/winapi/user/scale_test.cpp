@@ -7,7 +7,10 @@
 #include <QPixmap>
 
 #include "user_test_support.h"
+#include "winapi/user/open_dialog.h"
 #include "winapi/user/shell_dialogs.h"
+
+using namespace user_internal;
 
 namespace {
 
@@ -111,45 +114,85 @@ TEST_F(ScaleTest, TheSurfaceIsExactlyWhatTheScreenShows) {
   }
 }
 
+// What an assistive tool is told of a window of ours and of each of its
+// controls: where they are drawn, in device pixels. Returns how many parts
+// were looked at.
+int ExpectToldInDevicePixels(HWND window, qreal ratio) {
+  std::vector<HWND> parts = GetChildWindows(window);
+  parts.push_back(window);
+  for (HWND part : parts) {
+    QWidget* widget = Widget(part);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    EXPECT_NE(iface, nullptr);
+    if (!iface) continue;
+    RECT r{};
+    GetWindowRect(part, &r);
+    if (part != window) {
+      EXPECT_EQ(iface->rect(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) << GetClassNameOf(part);
+    }
+    // Device pixels: the logical place times the scale, give or take the
+    // rounding of one pixel.
+    const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
+    EXPECT_NEAR(iface->rect().left(), logical.x() * ratio, 1.0) << GetClassNameOf(part);
+    EXPECT_NEAR(iface->rect().top(), logical.y() * ratio, 1.0) << GetClassNameOf(part);
+    EXPECT_NEAR(iface->rect().width(), widget->width() * ratio, 1.0) << GetClassNameOf(part);
+  }
+  // The OK button is where an assistive tool is told it is.
+  QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(Widget(GetDlgItem(window, IDOK)));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Widget(window))->childAt(ok->rect().center().x(),
+                                                                            ok->rect().center().y()),
+            ok);
+  return static_cast<int>(parts.size());
+}
+
+// The dialog of ours that runs modally over `owner`.
+HWND DialogOver(HWND owner) {
+  QWidget* modal = QApplication::activeModalWidget();
+  HWND hwnd = modal ? WindowFromWidget(modal) : nullptr;
+  return hwnd && GetClassNameOf(hwnd) == "#32770" && GetParent(hwnd) == owner ? hwnd : nullptr;
+}
+
 // A message box is one of our windows too: an assistive tool that clicks
 // where it is told hits the button, at any scale.
 TEST_F(ScaleTest, AMessageBoxIsToldInDevicePixels) {
   int checked = 0;
-  new ShownWatch<HWND>(
-      [] {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal ? WindowFromWidget(modal) : nullptr;
-      },
-      [&](HWND box) {
-        std::vector<HWND> parts = GetChildWindows(box);
-        parts.push_back(box);
-        for (HWND part : parts) {
-          QWidget* widget = Widget(part);
-          QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-          ASSERT_NE(iface, nullptr);
-          RECT r{};
-          GetWindowRect(part, &r);
-          if (part != box) {
-            EXPECT_EQ(iface->rect(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)) << GetClassNameOf(part);
-          }
-          // Device pixels: the logical place times the scale, give or take
-          // the rounding of one pixel.
-          const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
-          EXPECT_NEAR(iface->rect().left(), logical.x() * ratio_, 1.0) << GetClassNameOf(part);
-          EXPECT_NEAR(iface->rect().top(), logical.y() * ratio_, 1.0) << GetClassNameOf(part);
-          EXPECT_NEAR(iface->rect().width(), widget->width() * ratio_, 1.0) << GetClassNameOf(part);
-          ++checked;
-        }
-        // The OK button is where an assistive tool is told it is.
-        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(Widget(GetDlgItem(box, IDOK)));
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(Widget(box))->childAt(ok->rect().center().x(),
-                                                                               ok->rect().center().y()),
-                  ok);
-        SendMessageA(box, WM_CLOSE, 0, 0);
-      });
+  new ShownWatch<HWND>([this] { return DialogOver(frame_); },
+                       [&](HWND box) {
+                         checked = ExpectToldInDevicePixels(box, ratio_);
+                         SendMessageA(box, WM_CLOSE, 0, 0);
+                       });
   EXPECT_EQ(MessageBoxA(frame_, "Failed to load Image", "PixDeck", MB_OK | MB_ICONEXCLAMATION), IDOK);
   EXPECT_EQ(PendingWatch::FailPending(), 0) << "no box came up";
   EXPECT_EQ(checked, 4) << "the box, its icon, its text and its button";
+}
+
+// And so is the open-file dialog, with its lists' entries.
+TEST_F(ScaleTest, TheOpenDialogIsToldInDevicePixels) {
+  int checked = 0;
+  new ShownWatch<HWND>([this] { return DialogOver(frame_); },
+                       [&](HWND dialog) {
+                         checked = ExpectToldInDevicePixels(dialog, ratio_);
+                         // The first entry of the folder list, where it is drawn.
+                         QAccessibleInterface* list =
+                             QAccessible::queryAccessibleInterface(Widget(GetDlgItem(dialog, kOpenFolderList)));
+                         ASSERT_GT(list->childCount(), 0);
+                         QAccessibleInterface* entry = list->child(0);
+                         const QPoint centre = entry->rect().center();
+                         EXPECT_EQ(list->childAt(centre.x(), centre.y()), entry);
+                         EXPECT_TRUE(list->rect().contains(entry->rect()));
+                         SendMessageA(dialog, WM_CLOSE, 0, 0);
+                       });
+  char file[260] = "";
+  OPENFILENAMEA request{};
+  request.hwndOwner = frame_;
+  request.lpstrFilter = "All Files (*.*)\0*.*\0";
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  request.lpstrTitle = "Open";
+  request.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+  EXPECT_FALSE(GetOpenFileNameA(&request));
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no dialog came up";
+  EXPECT_EQ(checked, 13) << "the dialog and its twelve controls";
 }
 
 }  // namespace
