@@ -8,6 +8,7 @@
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 
 namespace pixdeck::exec {
 namespace {

@@ -14,6 +14,8 @@
 
 #include "tests/winapi/kernel/temp_tree.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_mapping.h"
+#include "winapi/kernel/host_paths.h"
 
 namespace {
 
