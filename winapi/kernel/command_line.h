@@ -17,8 +17,8 @@ enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
 
 // A program ready to start, or why there is none.
 struct ProgramLine {
-  std::string program;            // host path of the executable; empty when none was found
-  std::vector<std::string> args;  // what follows argv[0]
+  std::string program;             // host path of the executable; empty when none was found
+  std::vector<std::string> args;   // what follows argv[0]
   Probe failure = Probe::program;  // with no program: the most telling failure of every reading
 };
 
