@@ -83,9 +83,9 @@ void CPixDeckView::OnInitialUpdate() {
   ResizeParentToFit(TRUE);
   // The drives into the directory list; the field's change lists the BMP
   // files of the current directory before the call returns.
-  char szSpec[256];
-  std::strcpy(szSpec, "*.");
-  DlgDirListA(m_hWnd, szSpec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
+  char pattern[256];
+  std::strcpy(pattern, "*.");
+  DlgDirListA(m_hWnd, pattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
   UpdateData(FALSE);
 }
 
@@ -105,18 +105,18 @@ void CPixDeckView::OnChangeDirectory() {
   // The field's whole text, however long: a path cut to 255 bytes would
   // list another folder, one whose name begins as the real one's does, or
   // none, and leave the BMP list showing files of a folder not current.
-  std::string spec = ItemText(m_hWnd, IDC_DIRECTORY);
-  if (spec.size() > 3)
-    spec += "\\*.bmp";
+  std::string pattern = ItemText(m_hWnd, IDC_DIRECTORY);
+  if (pattern.size() > 3)
+    pattern += "\\*.bmp";
   else
-    spec += "*.bmp";
-  DlgDirListA(m_hWnd, spec.data(), IDC_BMPLIST, 0, DDL_READONLY);
+    pattern += "*.bmp";
+  DlgDirListA(m_hWnd, pattern.data(), IDC_BMPLIST, 0, DDL_READONLY);
 }
 
 void CPixDeckView::OnRefresh() {
-  char szSpec[256];
-  std::strcpy(szSpec, "*.");
-  DlgDirListA(m_hWnd, szSpec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
+  char pattern[256];
+  std::strcpy(pattern, "*.");
+  DlgDirListA(m_hWnd, pattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
   UpdateData(FALSE);
 }
 

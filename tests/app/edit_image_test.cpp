@@ -24,11 +24,11 @@ using Args = std::vector<std::string>;
 
 // A small well-formed picture, so that picking it shows no message.
 std::string Picture() {
-  dibtest::BmpRecipe spec;
-  spec.colours = dibtest::DistinctColours(3);
-  spec.clrUsed = 3;
-  spec.pixels.assign(dibtest::RowBytes(spec.width, 8) * 2, 1);
-  const dibtest::Bytes bytes = dibtest::BuildBmp(spec);
+  dibtest::BmpRecipe recipe;
+  recipe.colours = dibtest::DistinctColours(3);
+  recipe.clrUsed = 3;
+  recipe.pixels.assign(dibtest::RowBytes(recipe.width, 8) * 2, 1);
+  const dibtest::Bytes bytes = dibtest::BuildBmp(recipe);
   return std::string(bytes.begin(), bytes.end());
 }
 

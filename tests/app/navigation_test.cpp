@@ -236,30 +236,30 @@ TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) 
   });
 }
 
-TEST_F(NavigationTest, AListingRewritesItsSpecToTheMaskOrChangesNothing) {
+TEST_F(NavigationTest, AListingRewritesItsPatternToTheMaskOrChangesNothing) {
   RunProgram([] {
-    char spec[256];
-    std::strcpy(spec, "p:\\holiday\\*.BMP");
-    EXPECT_TRUE(DlgDirListA(Form(), spec, IDC_BMPLIST, 0, DDL_READONLY));
-    EXPECT_STREQ(spec, "*.BMP");
+    char pattern[256];
+    std::strcpy(pattern, "p:\\holiday\\*.BMP");
+    EXPECT_TRUE(DlgDirListA(Form(), pattern, IDC_BMPLIST, 0, DDL_READONLY));
+    EXPECT_STREQ(pattern, "*.BMP");
     EXPECT_EQ(Entries(IDC_BMPLIST), kHolidayBmps);
 
     // Read-only files only when asked for.
-    std::strcpy(spec, "P:\\*.bmp");
-    EXPECT_TRUE(DlgDirListA(Form(), spec, IDC_BMPLIST, 0, DDL_READWRITE));
+    std::strcpy(pattern, "P:\\*.bmp");
+    EXPECT_TRUE(DlgDirListA(Form(), pattern, IDC_BMPLIST, 0, DDL_READWRITE));
     EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
 
-    std::strcpy(spec, "P:\\Missing\\*.bmp");
-    EXPECT_FALSE(DlgDirListA(Form(), spec, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
-    EXPECT_STREQ(spec, "P:\\Missing\\*.bmp");
+    std::strcpy(pattern, "P:\\Missing\\*.bmp");
+    EXPECT_FALSE(DlgDirListA(Form(), pattern, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
+    EXPECT_STREQ(pattern, "P:\\Missing\\*.bmp");
     EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
     EXPECT_EQ(CurrentDirectory(), "P:\\");
     EXPECT_EQ(FieldText(), "");
 
     // A drive whose folder is gone cannot be listed either.
     fs::remove_all(fs::path(DriveToHostPath("O:\\").hostPath));
-    std::strcpy(spec, "O:*.");
-    EXPECT_FALSE(DlgDirListA(Form(), spec, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY));
+    std::strcpy(pattern, "O:*.");
+    EXPECT_FALSE(DlgDirListA(Form(), pattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY));
     EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
     EXPECT_EQ(CurrentDirectory(), "P:\\");
   });

@@ -25,14 +25,14 @@ class ScaledPreviewTest : public ProgramTest {};
 TEST_F(ScaledPreviewTest, APictureThatFitsIsDrawnPixelForPixelInDevicePixels) {
   ASSERT_TRUE(kScaled);
   // A 2 x 2 chequer: colour 0 red, colour 1 blue.
-  dibtest::BmpRecipe spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.colours = {RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 0, 0, 0}};
-  spec.clrUsed = 2;
-  spec.pixels = {0, 1, 0, 0, 1, 0, 0, 0};
+  dibtest::BmpRecipe recipe;
+  recipe.width = 2;
+  recipe.height = 2;
+  recipe.colours = {RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 0, 0, 0}};
+  recipe.clrUsed = 2;
+  recipe.pixels = {0, 1, 0, 0, 1, 0, 0, 0};
   fs::create_directories(dir_ / "pics");
-  const dibtest::Bytes bytes = dibtest::BuildBmp(spec);
+  const dibtest::Bytes bytes = dibtest::BuildBmp(recipe);
   MakeFile("pics/chequer.bmp", std::string(bytes.begin(), bytes.end()));
   WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
   StartIn(dir_ / "pics");

@@ -66,13 +66,13 @@ RGBQUAD Quad(std::uint32_t rgb) {
 
 // An 8-bit picture of one colour.
 dibtest::Bytes Solid(LONG w, LONG h, std::uint32_t rgb) {
-  BmpRecipe spec;
-  spec.width = w;
-  spec.height = h;
-  spec.colours = {Quad(rgb)};
-  spec.clrUsed = 1;
-  spec.pixels.assign(dibtest::RowBytes(w, 8) * static_cast<std::size_t>(h < 0 ? -h : h), 0);
-  return dibtest::BuildBmp(spec);
+  BmpRecipe recipe;
+  recipe.width = w;
+  recipe.height = h;
+  recipe.colours = {Quad(rgb)};
+  recipe.clrUsed = 1;
+  recipe.pixels.assign(dibtest::RowBytes(w, 8) * static_cast<std::size_t>(h < 0 ? -h : h), 0);
+  return dibtest::BuildBmp(recipe);
 }
 
 std::string Str(const dibtest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -175,13 +175,13 @@ TEST_F(PreviewTest, PicturesArePlacedInTheFrameByTheirSize) {
 }
 
 TEST_F(PreviewTest, ATopDownPictureIsCentredByItsRealHeightTheRightWayUp) {
-  BmpRecipe spec;
-  spec.width = 2;
-  spec.height = -3;  // rows stored top first
-  spec.colours = {Quad(kRed), Quad(kGreen), Quad(kBlue)};
-  spec.clrUsed = 3;
-  spec.pixels = {0, 0, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0};
-  Picture("topdown.bmp", dibtest::BuildBmp(spec));
+  BmpRecipe recipe;
+  recipe.width = 2;
+  recipe.height = -3;  // rows stored top first
+  recipe.colours = {Quad(kRed), Quad(kGreen), Quad(kBlue)};
+  recipe.clrUsed = 3;
+  recipe.pixels = {0, 0, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0};
+  Picture("topdown.bmp", dibtest::BuildBmp(recipe));
   RunProgram([this] {
     FrameOf100();
     ClickEntry(IDC_BMPLIST, "topdown.bmp");
@@ -249,11 +249,11 @@ TEST_F(PreviewTest, TheArrowKeysLoadEachFilePassed) {
 }
 
 TEST_F(PreviewTest, APictureWithoutAColourTableIsToldTwiceAndLeavesTheFrameBlack) {
-  BmpRecipe spec;
-  spec.width = 4;
-  spec.height = 4;
-  spec.bitCount = 24;
-  Picture("true.bmp", dibtest::BuildBmp(spec));
+  BmpRecipe recipe;
+  recipe.width = 4;
+  recipe.height = 4;
+  recipe.bitCount = 24;
+  Picture("true.bmp", dibtest::BuildBmp(recipe));
   RunProgram([this] {
     PaintFrame(kBlue);
     ClickEntry(IDC_BMPLIST, "true.bmp");
@@ -467,9 +467,9 @@ TEST_F(PreviewTest, AFileAnotherProgramHoldsOpenForWritingStillShows) {
 TEST_F(PreviewTest, AtMostOneImageIsHeldAfterManyLoads) {
   Picture("a.bmp", Solid(60, 60, kRed));
   Picture("b.bmp", Solid(30, 30, kGreen));
-  BmpRecipe spec;
-  spec.bitCount = 24;
-  Picture("c.bmp", dibtest::BuildBmp(spec));  // a failed palette lets go of both
+  BmpRecipe recipe;
+  recipe.bitCount = 24;
+  Picture("c.bmp", dibtest::BuildBmp(recipe));  // a failed palette lets go of both
   RunProgram([this] {
     ClickEntry(IDC_BMPLIST, "a.bmp");
     const std::size_t afterFirst = dibtest::LiveArrayBlocks();

@@ -3,9 +3,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -138,6 +140,26 @@ TEST_F(PngWriterTest, CompressesAFrameAsWellAsZlibsDefault) {
     EXPECT_LE(sizes[int(compression)], 2 * zlibSize) << "setting " << int(compression);
   }
   EXPECT_LE(sizes[1], sizes[0]);
+}
+
+// Failures name the output and the reason. A device is written as it is
+// (the output need not be a regular file), and a failed write to it leaves
+// the device in place: only a partial picture is removed.
+TEST_F(PngWriterTest, FailuresSayWhyAndRemoveOnlyAPartialPicture) {
+  const std::vector<std::uint32_t> frame(std::size_t(64) << 10, 0x345678);
+  const std::string missing = (dir_ / "no-such-folder" / "frame.png").string();
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {missing, "cannot create " + missing + ": " + std::strerror(ENOENT)},
+      {"/dev/full", std::string("cannot write /dev/full: ") + std::strerror(ENOSPC)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WritePngRgb(c.path.c_str(), frame.data(), 256, 256, 256), c.error);
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 }  // namespace

@@ -97,12 +97,12 @@ class WaylandTest : public ProgramTest {
   }
 
   void Picture(const std::string& name, LONG width, LONG height) {
-    dibtest::BmpRecipe spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 8;
-    spec.colours = dibtest::DistinctColours(256);
-    const dibtest::Bytes bytes = dibtest::BuildBmp(spec);
+    dibtest::BmpRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = 8;
+    recipe.colours = dibtest::DistinctColours(256);
+    const dibtest::Bytes bytes = dibtest::BuildBmp(recipe);
     MakeFile("pics/" + name, std::string(bytes.begin(), bytes.end()));
   }
 

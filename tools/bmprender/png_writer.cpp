@@ -10,18 +10,18 @@
 #include "png_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
+
+#include "winapi/kernel/host_files.h"
 
 namespace {
 
@@ -43,17 +43,9 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 // Writes all of `bytes`; false with errno set on failure.
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, bytes, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = EIO;
-      return false;
-    }
-    bytes += done;
-    n -= static_cast<std::size_t>(done);
-  }
-  return true;
+  const int error = pixdeck::host::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes), n));
+  if (error != 0) errno = error;
+  return error == 0;
 }
 
 // One chunk in a buffer of its own: head, data, then its CRC once closed.
@@ -224,6 +216,12 @@ std::string Compress(const std::uint32_t* pixels, int width, int height, std::pt
   return {};
 }
 
+// What a failed write leaves behind goes, so that nobody takes it for a
+// picture; a device or a pipe named as the output is not ours to remove.
+void RemovePartial(const char* path) {
+  if (pixdeck::host::StatusOf(path).kind == pixdeck::host::Kind::regular) pixdeck::host::RemoveFile(path);
+}
+
 std::string Encode(int fd, const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride,
                    PngCompression compression, std::uint64_t& written) {
   Chunk chunk(kChunkData);
@@ -297,29 +295,25 @@ std::string WritePngRgb(const char* path, const std::uint32_t* pixels, int width
   // forces the new ones out to the disk when the file is closed, which cost
   // more than all the rest of writing the frame. The end result is the same
   // file; a failed write removes it either way.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return std::string("cannot create ") + path + ": " + std::strerror(errno);
+  const pixdeck::host::Opened opened = pixdeck::host::OpenFile(path, O_WRONLY | O_CREAT);
+  if (opened.fd < 0) return std::string("cannot create ") + path + ": " + std::strerror(opened.error);
+  const int fd = opened.fd;
   std::uint64_t written = 0;
   std::string error;
   try {
     error = Encode(fd, pixels, width, height, stride, compression, written);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
-    std::remove(path);
+    pixdeck::host::Close(fd);
+    RemovePartial(path);
     throw;
   }
   if (error.empty()) {
-    struct stat st {};
-    // Only a regular file has a length to cut; a pipe or a device does not.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > written &&
-        ::ftruncate(fd, static_cast<off_t>(written)) != 0) {
-      error = std::strerror(errno);
-    }
+    if (const int cut = pixdeck::host::CutTo(fd, written); cut != 0) error = std::strerror(cut);
   }
-  if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+  if (const int closed = pixdeck::host::Close(fd); closed != 0 && error.empty()) error = std::strerror(closed);
   if (!error.empty()) {
     error = std::string("cannot write ") + path + ": " + error;
-    std::remove(path);
+    RemovePartial(path);
   }
   return error;
 }

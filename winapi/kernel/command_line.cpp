@@ -6,16 +6,11 @@
 
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
-#include "winapi/kernel/exec.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 
 namespace pixdeck::exec {
 namespace {
-
-// What a candidate name turned out to be, from the least to the most
-// telling failure: a file that cannot run says more than a missing one, and
-// a missing file in an existing folder more than a missing folder.
-enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -104,24 +99,13 @@ std::vector<Word> SplitWords(std::string_view text) {
   return words;
 }
 
-UINT FailureOf(Probe probe) {
-  switch (probe) {
-    case Probe::notRunnable:
-      return WINEXEC_BAD_FORMAT;
-    case Probe::pathNotFound:
-      return WINEXEC_PATH_NOT_FOUND;
-    default:
-      return WINEXEC_FILE_NOT_FOUND;
-  }
-}
-
 }  // namespace
 
 ProgramLine ReadProgramLine(std::string_view location, const std::optional<std::string_view>& file) {
   const std::vector<Word> words = SplitWords(location);
   ProgramLine line;
   if (words.empty()) {
-    line.failure = WINEXEC_FILE_NOT_FOUND;
+    line.failure = Probe::fileNotFound;
     return line;
   }
   Probe failure = Probe::pathNotFound;
@@ -140,7 +124,7 @@ ProgramLine ReadProgramLine(std::string_view location, const std::optional<std::
   }
   // The most telling failure over every reading of the location: the path
   // is missing only when no reading reaches an existing folder.
-  line.failure = FailureOf(failure);
+  line.failure = failure;
   return line;
 }
 

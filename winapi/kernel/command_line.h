@@ -8,15 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "winapi/types.h"
-
 namespace pixdeck::exec {
+
+// What a candidate name turned out to be, from the least to the most
+// telling failure: a file that cannot run says more than a missing one, and
+// a missing file in an existing folder more than a missing folder.
+enum class Probe { pathNotFound, fileNotFound, notRunnable, program };
 
 // A program ready to start, or why there is none.
 struct ProgramLine {
-  std::string program;            // host path of the executable; empty when none was found
-  std::vector<std::string> args;  // what follows argv[0]
-  UINT failure = 0;               // with no program: WINEXEC_FILE_NOT_FOUND, _PATH_NOT_FOUND or _BAD_FORMAT
+  std::string program;             // host path of the executable; empty when none was found
+  std::vector<std::string> args;   // what follows argv[0]
+  Probe failure = Probe::program;  // with no program: the most telling failure of every reading
 };
 
 // Reads a location: words parted by blanks and tabs (any run of them). The

@@ -1,6 +1,7 @@
 #include "winapi/kernel/directory.h"
 
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
 
 namespace {

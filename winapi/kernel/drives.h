@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "winapi/kernel/host_files.h"
 #include "winapi/types.h"
 
 // Reads the drive map from the system profile and takes the current drive

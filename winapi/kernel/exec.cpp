@@ -129,8 +129,19 @@ UINT StartDetached(const std::string& program, const std::vector<std::string>& a
   return launch.error == 0 ? kStarted : ResultOfErrno(launch.error);
 }
 
+UINT ResultOfProbe(pixdeck::exec::Probe failure) {
+  switch (failure) {
+    case pixdeck::exec::Probe::notRunnable:
+      return WINEXEC_BAD_FORMAT;
+    case pixdeck::exec::Probe::pathNotFound:
+      return WINEXEC_PATH_NOT_FOUND;
+    default:
+      return WINEXEC_FILE_NOT_FOUND;
+  }
+}
+
 UINT Start(const pixdeck::exec::ProgramLine& line) {
-  return line.program.empty() ? line.failure : StartDetached(line.program, line.args);
+  return line.program.empty() ? ResultOfProbe(line.failure) : StartDetached(line.program, line.args);
 }
 
 }  // namespace

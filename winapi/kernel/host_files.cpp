@@ -2,42 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <limits>
 
+#include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
-
-bool IsWindowsName(std::string_view name) {
-  if (name.empty()) return false;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case 0x7F:
-          return false;
-        default:
-          if (c < 0x20) return false;
-      }
-      ++i;
-      continue;
-    }
-    // A stray continuation byte, an overlong form, a surrogate or a code
-    // beyond U+10FFFF is no character.
-    char32_t code = 0;
-    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
   HostNameMatch result;
@@ -60,42 +32,20 @@ HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
 
 namespace pixdeck::host {
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string s(folder);
-  if (s.empty() || s.back() != '/') s += '/';
-  s += name;
-  return s;
-}
-
-std::vector<std::string> SplitPath(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view part = path.substr(pos, slash - pos);
-    if (!part.empty() && part != ".") parts.emplace_back(part);
-    pos = slash + 1;
-  }
-  return parts;
-}
-
-std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
-
-std::string NameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 namespace {
 
 Kind KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return Kind::folder;
   return S_ISREG(mode) ? Kind::regular : Kind::other;
+}
+
+// Closed at exec, so that no program this one starts inherits a file.
+int OpenThroughInterruptions(const std::string& path, int flags, unsigned createMode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(createMode));
+  } while (fd == -1 && errno == EINTR);
+  return fd;
 }
 
 }  // namespace
@@ -201,10 +151,7 @@ Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode) 
     result.refused = before.kind;
     return result;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(createMode));
-  } while (fd == -1 && errno == EINTR);
+  const int fd = OpenThroughInterruptions(path, flags | O_NONBLOCK | O_NOCTTY, createMode);
   if (fd == -1) {
     result.error = errno;
     return result;
@@ -223,6 +170,13 @@ Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode) 
   result.fd = fd;
   result.size = st.st_size;
   result.mode = st.st_mode & 07777;
+  return result;
+}
+
+Opened OpenFile(const std::string& path, int flags, unsigned createMode) {
+  Opened result;
+  result.fd = OpenThroughInterruptions(path, flags | O_NOCTTY, createMode);
+  if (result.fd == -1) result.error = errno;
   return result;
 }
 
@@ -251,39 +205,14 @@ off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence
 
 int Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
-bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::size_t got = 0;
-  while (got + 1 < capacity) {
-    const ssize_t n = Read(fd, buffer + got, capacity - 1 - got);
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  buffer[got] = '\0';
-  return true;
+int CutTo(int fd, std::uint64_t length) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) <= length) return 0;
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
-FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size) {
-  struct stat st {};
-  if (fd < 0 || size == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-  if (offset > fileSize || fileSize - offset < size) return {};
-  // Mappings start on a page.
-  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  const std::uint64_t start = offset / page * page;
-  const auto skip = static_cast<std::size_t>(offset - start);
-  if (size > std::numeric_limits<std::size_t>::max() - skip) return {};
-  // Read-only: a writable private view would copy every page it brings in.
-  void* base = ::mmap(nullptr, size + skip, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return {};
-  return FileMapping{base, size + skip, skip};
-}
+int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 void CloseAtExec(int first) {
 #ifdef CLOSE_RANGE_CLOEXEC
@@ -291,114 +220,6 @@ void CloseAtExec(int first) {
 #else
   (void)first;
 #endif
-}
-
-namespace {
-
-// NAME.tmpPID.N, the temporary files of ReplaceFile.
-bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() <= name.size() + 4 || entry.substr(0, name.size()) != name) return false;
-  entry.remove_prefix(name.size());
-  if (entry.substr(0, 4) != ".tmp") return false;
-  entry.remove_prefix(4);
-  std::size_t dot = entry.find('.');
-  if (dot == 0 || dot == std::string_view::npos || dot + 1 == entry.size()) return false;
-  for (std::size_t i = 0; i < entry.size(); ++i)
-    if (i != dot && (entry[i] < '0' || entry[i] > '9')) return false;
-  return true;
-}
-
-}  // namespace
-
-int ReplaceFile(const std::string& path, std::string_view text, unsigned mode) {
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode != 0 ? (mode & 0777) : 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
-  int error = 0;
-  // The creation mode passed the umask; the file's own bits come back whole.
-  if (mode != 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd, text);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // The rename itself reaches the disk with the folder's entry.
-  int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return 0;
-}
-
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string dir = FolderOf(path);
-  const std::string name = NameOf(path);
-  FolderReader folder(dir);
-  std::string_view entry;
-  while (folder.Next(entry)) {
-    if (!IsTemporaryOf(entry, name)) continue;
-    const std::string stale = JoinPath(dir, entry);
-    struct stat st {};
-    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
-  }
-}
-
-int FollowLinks(const std::string& start, std::string& path) {
-  path = start;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-    if (n < 0) return errno;
-    if (n == 0 || static_cast<std::size_t>(n) == sizeof target) return ENAMETOOLONG;
-    std::string next(target, static_cast<std::size_t>(n));
-    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
-  }
-  return ELOOP;
-}
-
-FileLock::~FileLock() {
-  if (fd_ < 0) return;
-  ::unlink(path_.c_str());  // while still held, so no one locks the old file unseen
-  ::close(fd_);
-}
-
-// A holder that waited on a lock file whose holder removed it meanwhile
-// holds a lock that guards nothing, so it starts over.
-int FileLock::Acquire(const std::string& lockPath) {
-  for (;;) {
-    int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    int error = 0;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        error = errno;
-        break;
-      }
-    }
-    struct stat held {};
-    struct stat named {};
-    if (error == 0 && ::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      fd_ = fd;
-      path_ = lockPath;
-      return 0;
-    }
-    ::close(fd);
-    if (error != 0) return error;
-  }
 }
 
 }  // namespace pixdeck::host

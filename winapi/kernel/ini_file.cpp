@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_replace.h"
 #include "winapi/kernel/ini.h"
 
 namespace pixdeck::ini {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_mapping.h"
 
 namespace {
 

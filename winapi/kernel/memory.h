@@ -2,7 +2,7 @@
 // gives them: page-granular, zero-filled, committed as they are touched; what
 // the system can still give; and read-only views of files' pages. The only
 // place where memory is asked of the host; the files behind it (/proc, the
-// cgroup's, the viewed file) are read and mapped through host_files.
+// cgroup's, the viewed file) are read and mapped through host_mapping.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/ini.h"
 #include "winapi/kernel/text.h"
 #include "winapi/kernel/windows_directory.h"

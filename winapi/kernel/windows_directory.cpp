@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 
 std::string GetWindowsDirectoryPath() {
   // Read at every call, so the folder follows the environment as it is now.

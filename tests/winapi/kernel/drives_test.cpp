@@ -11,6 +11,7 @@
 
 #include "tests/winapi/kernel/temp_tree.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_paths.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The host file layer: the one open of a regular file that never blocks,
-// host paths taken apart and put together, the small files of /proc read
+// the open of an output and its cut, host paths taken apart and put together, the small files of /proc read
 // and a file's pages mapped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <cstring>
 #include <string>
 
 #include "tests/winapi/kernel/temp_tree.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_mapping.h"
+#include "winapi/kernel/host_paths.h"
 
 namespace {
 
@@ -64,6 +67,38 @@ TEST(HostOpen, OpensRegularFilesOnlyAndNeverBlocks) {
   EXPECT_EQ(host::Read(regular.fd, bytes, sizeof bytes), 2);
   EXPECT_STREQ(bytes, "BM");
   host::Close(regular.fd);
+}
+
+// An output the user names may be a device: it opens as it is, and cutting
+// leaves it alone, as it does a file no longer than the length asked for.
+TEST(HostOpen, OpensAnyOutputAndCutsOnlyALongerRegularFile) {
+  TempTree tree;
+  const struct {
+    const char* name;
+    const char* before;
+    std::uint64_t length;
+    const char* after;
+  } cases[] = {
+      {"longer.png", "0123456789", 4, "0123"},
+      {"shorter.png", "01", 4, "01"},
+      {"new.png", nullptr, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before != nullptr) tree.WriteFile(c.name, c.before);
+    const host::Opened opened = host::OpenFile(tree.Path(c.name), O_WRONLY | O_CREAT);
+    ASSERT_GE(opened.fd, 0) << std::strerror(opened.error);
+    EXPECT_NE(::fcntl(opened.fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(host::CutTo(opened.fd, c.length), 0);
+    EXPECT_EQ(host::Close(opened.fd), 0);
+    EXPECT_EQ(tree.ReadFile(c.name), c.after);
+  }
+  const host::Opened device = host::OpenFile("/dev/null", O_WRONLY);
+  ASSERT_GE(device.fd, 0);
+  EXPECT_EQ(host::WriteAll(device.fd, "frame"), 0);
+  EXPECT_EQ(host::CutTo(device.fd, 0), 0);
+  host::Close(device.fd);
+  EXPECT_EQ(host::OpenFile(tree.Path("missing/x.png"), O_WRONLY | O_CREAT).error, ENOENT);
 }
 
 struct PathCase {
