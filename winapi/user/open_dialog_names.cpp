@@ -3,6 +3,7 @@
 // from the process's current directory, which it leaves alone.
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/host_files.h"
+#include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
 #include "winapi/user/open_dialog.h"
 
