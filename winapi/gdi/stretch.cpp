@@ -66,11 +66,9 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
     order[b] = b;
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bands[a].first < bands[b].first; });
-  // Every band's decoder is made before any band draws. Finding where a
-  // run-length band starts is a pass over the codes before it; that pass
-  // costs a fraction of the decoding, and bands that waited for it one by
-  // one would each need waking, which on a busy machine costs more than the
-  // overlap saves.
+  // Every band's decoder is made before any band draws. Bands that waited
+  // one by one for the pass that finds their run-length start would each
+  // need waking, which on a busy machine cost more than the overlap saved.
   std::vector<std::unique_ptr<RowDecoder>> forks(count);
   std::atomic<bool> failed{false};
   try {
