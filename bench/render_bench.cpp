@@ -171,6 +171,24 @@ void Render(benchmark::State& state, const Dib& dib) {
   gdi_stretch::SetRenderThreads(0);
 }
 
+// The top row alone of a bottom-up run-length picture: the codes of every row
+// below it are passed over to find it. This pass is what a band of the
+// picture waits for before it can draw.
+void FindLastRow(benchmark::State& state, const Dib& dib) {
+  std::vector<std::uint32_t> pixels(kFrameW);
+  PixelSurface surface{pixels.data(), kFrameW, 1, kFrameW};
+  HDC dc = CreateSurfaceDC(surface);
+  const int w = dib.Info()->bmiHeader.biWidth;
+  const int h = dib.Info()->bmiHeader.biHeight;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StretchDIBits(dc, 0, 0, kFrameW, 1, 0, h - 1, w, 1, dib.bits.data(), dib.Info(),
+                                           DIB_RGB_COLORS, SRCCOPY, dib.bits.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dib.bits.size()));
+  DeleteDC(dc);
+}
+
 #define PICTURE(name, make)                  \
   void BM_##name(benchmark::State& state) { \
     static const Dib dib = make;             \
@@ -189,6 +207,15 @@ PICTURE(Indexed8_10000x10000, Uncompressed(10000, 10000, 8))
 PICTURE(Rgb24_10000x10000, Uncompressed(10000, 10000, 24))
 PICTURE(Indexed8_Fits_320x160, Uncompressed(320, 160, 8))
 
+void BM_Rle8_4000x3000_FindLastRow(benchmark::State& state) {
+  static const Dib dib = Rle8(4000, 3000);
+  FindLastRow(state, dib);
+}
+void BM_Rle4_4000x3000_FindLastRow(benchmark::State& state) {
+  static const Dib dib = Rle4(4000, 3000);
+  FindLastRow(state, dib);
+}
+
 }  // namespace
 
 // Each on one thread, on two, then on every CPU.
@@ -204,5 +231,7 @@ ON_ONE_AND_ALL(Rle4_4000x3000, benchmark::kMillisecond);
 ON_ONE_AND_ALL(Indexed8_10000x10000, benchmark::kMillisecond);
 ON_ONE_AND_ALL(Rgb24_10000x10000, benchmark::kMillisecond);
 ON_ONE_AND_ALL(Indexed8_Fits_320x160, benchmark::kMicrosecond);
+BENCHMARK(BM_Rle8_4000x3000_FindLastRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rle4_4000x3000_FindLastRow)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,7 +6,8 @@
 // Beside each, one plain read of the same file into fresh memory, taken the
 // same way (cold: after the same pause and a read of the small file).
 // screen_bench PICTURES_DIR   (DISPLAY and QT_QPA_PLATFORM=xcb set)
-// BENCH_COLD_ROUNDS and BENCH_WARM_ROUNDS set the rounds (default 3 and 5).
+// BENCH_COLD_ROUNDS and BENCH_WARM_ROUNDS set the rounds (default 3 and 5);
+// BENCH_ONLY, when set, keeps the cases whose label holds it ("RLE8").
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,34 +140,75 @@ class Server {
   FakeKey fakeKey_ = nullptr;
 };
 
+// Where the time of one preview went: the key press through the X server
+// and the toolkit to the application, on to the frame's paint (the list's
+// selection, the program's handler, the load and the draw), and from the
+// paint to the screen (the copy to the server and our reading it back).
+struct Split {
+  std::vector<double> key, draw, screen;
+};
+
 struct Samples {
   std::vector<double> coldShown, coldRead, warmShown, warmRead;
+  Split cold, warm;
 };
 
 double Ms(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
+double Between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What the frame shows for each row, taken from the program's surface the
+// first time the row is shown: the same picture is shown again and again.
+// Taking it while a timed preview is under way would ask for a repaint and
+// hold back the one being waited for.
+std::map<int, std::vector<std::uint32_t>> shownFor;
+
 // Presses `key` in the list and waits until row `row` is selected and the
-// frame's picture is on the screen; returns the milliseconds from the press.
-double PressUntilShown(Server& server, KeySym key, int row) {
+// frame's picture is on the screen; returns the milliseconds from the press,
+// and notes the split into `split` when there is one.
+double PressUntilShown(Server& server, KeySym key, int row, Split* split = nullptr) {
   HWND list = Control(IDC_BMPLIST);
   HWND frame = Control(IDC_IMAGEVIEW);
   POINT origin{0, 0};
   ClientToScreen(frame, &origin);
+  RECT client{};
+  GetClientRect(frame, &client);
+  uibench::WatchPhases(frame);
   const auto start = std::chrono::steady_clock::now();
   server.Press(key);
   const auto deadline = start + std::chrono::seconds(20);
   bool shown = false;
   while (!shown && std::chrono::steady_clock::now() < deadline) {
     uibench::Settle();
+    // The program draws inside the selection's handler: once the row is
+    // selected the surface holds the picture.
     if (SendMessageA(list, LB_GETCURSEL, 0, 0) != row) continue;
-    HDC dc = GetDC(frame);
-    shown = server.Shows(origin.x, origin.y, GetDCSurface(dc));
-    ReleaseDC(frame, dc);
+    std::vector<std::uint32_t>& drawn = shownFor[row];
+    if (drawn.empty()) {
+      HDC dc = GetDC(frame);
+      const PixelSurface surface = GetDCSurface(dc);
+      for (int y = 0; y < surface.height; ++y) {
+        const std::uint32_t* line = surface.pixels + y * surface.stride;
+        drawn.insert(drawn.end(), line, line + surface.width);
+      }
+      ReleaseDC(frame, dc);
+    }
+    const PixelSurface expected{drawn.data(), client.right, client.bottom, client.right};
+    shown = static_cast<long>(drawn.size()) == long{client.right} * client.bottom &&
+            server.Shows(origin.x, origin.y, expected);
   }
   const double ms = Ms(start);
+  const uibench::Phases phases = uibench::StopPhases();
   Check(shown, "the picture of row " + std::to_string(row) + " never reached the screen");
+  if (split != nullptr) {
+    split->key.push_back(Between(start, phases.key));
+    split->draw.push_back(Between(phases.key, phases.paint));
+    split->screen.push_back(ms - Between(start, phases.paint));
+  }
   return ms;
 }
 
@@ -177,6 +220,11 @@ void Rest() {
   }
 }
 
+bool Chosen(std::size_t c) {
+  const char* only = std::getenv("BENCH_ONLY");
+  return only == nullptr || std::strstr(kCases[c].label, only) != nullptr;
+}
+
 void Measure(const fs::path& folder, int coldRounds, int warmRounds, std::vector<Samples>& samples) {
   Server server;
   Check(server.Usable(), "no X display with the XTEST extension (DISPLAY, libXtst.so.6)");
@@ -184,6 +232,7 @@ void Measure(const fs::path& folder, int coldRounds, int warmRounds, std::vector
   HWND list = Control(IDC_BMPLIST);
   Check(uibench::ActivateAndFocus(list), "the main window did not become active");
   for (std::size_t c = 0; c < std::size(kCases); ++c) {
+    if (!Chosen(c)) continue;
     const int small = uibench::Row(IDC_BMPLIST, SmallName(c));
     const int large = small + 1;
     Check(small >= 0 && uibench::Row(IDC_BMPLIST, LargeName(c)) == large, "the list is not as laid out");
@@ -196,7 +245,7 @@ void Measure(const fs::path& folder, int coldRounds, int warmRounds, std::vector
     for (int r = 0; r < coldRounds; ++r) {
       PressUntilShown(server, XK_Up, small);
       Rest();
-      s.coldShown.push_back(PressUntilShown(server, XK_Down, large));
+      s.coldShown.push_back(PressUntilShown(server, XK_Down, large, &s.cold));
       PlainRead(smallPath);
       Rest();
       const auto start = std::chrono::steady_clock::now();
@@ -205,7 +254,7 @@ void Measure(const fs::path& folder, int coldRounds, int warmRounds, std::vector
     }
     for (int r = 0; r < warmRounds; ++r) {
       PressUntilShown(server, XK_Up, small);
-      s.warmShown.push_back(PressUntilShown(server, XK_Down, large));
+      s.warmShown.push_back(PressUntilShown(server, XK_Down, large, &s.warm));
       PlainRead(largePath);
       const auto start = std::chrono::steady_clock::now();
       Check(PlainRead(largePath), "read failed");
@@ -257,12 +306,23 @@ int main(int argc, char** argv) {
   std::printf("  %-20s %9s %9s %7s %9s %9s %7s   %s\n", "case", "cold", "read", "ratio", "warm", "read", "ratio",
               "target");
   for (std::size_t c = 0; c < std::size(kCases); ++c) {
+    if (!Chosen(c)) continue;
     const Samples& s = samples[c];
     const double cs = Median(s.coldShown), cr = Median(s.coldRead), ws = Median(s.warmShown),
                  wr = Median(s.warmRead);
     const bool met = cs <= kCases[c].target * cr && ws <= kCases[c].target * wr;
     std::printf("  %-20s %9.1f %9.1f %6.2fx %9.1f %9.1f %6.2fx   <= %.1fx %s\n", kCases[c].label, cs, cr, cs / cr, ws,
                 wr, ws / wr, kCases[c].target, uibench::Verdict(met));
+  }
+  std::printf("where it went, median ms: key = press to the application, draw = on to the frame's\n"
+              "  paint (selection, handler, load, draw), screen = paint to the pixels read back\n");
+  std::printf("  %-20s %27s   %27s\n", "case", "cold: key   draw  screen", "warm: key   draw  screen");
+  for (std::size_t c = 0; c < std::size(kCases); ++c) {
+    if (!Chosen(c)) continue;
+    const Samples& s = samples[c];
+    std::printf("  %-20s %15.1f %6.1f %7.1f   %15.1f %6.1f %7.1f\n", kCases[c].label, Median(s.cold.key),
+                Median(s.cold.draw), Median(s.cold.screen), Median(s.warm.key), Median(s.warm.draw),
+                Median(s.warm.screen));
   }
   std::printf("  read: one plain read of the same file into fresh memory, cold after the same pause and a\n"
               "  read of the small file, warm right after a read of the same file.\n");

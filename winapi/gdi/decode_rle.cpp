@@ -9,6 +9,8 @@
 // adds each column's share. The steps may wrap around; the prefix sums are
 // still exact modulo 2^64, and every true sum fits its lanes.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "winapi/gdi/rle_runs.h"
@@ -278,6 +280,10 @@ class RleDecoder final : public RowDecoder {
   }
 
   // Skips the codes up to memory row m; false when the codes never reach it.
+  // This pass is what a band waits for before it can draw, so it does as
+  // little as a code allows: encoded runs, which move neither the row nor
+  // the data, go four at a time, and the column is counted only where it
+  // matters, at a delta and where the pass stops.
   // The place is kept in locals while it moves: stores to the members could
   // alias the code bytes and would be reloaded at every code.
   bool Reach(i64 m) {
@@ -288,36 +294,84 @@ class RleDecoder final : public RowDecoder {
     i64 row = row_;
     i64 col = col_;
     bool done = done_;
+    std::size_t colFrom = pos;  // col is the column there; the runs after it are not counted yet
     while (!done && row < m) {
       if (row >= height || pos + 2 > size) {
         done = true;
         break;
       }
+      pos = SkipEncodedRuns(d, size, pos);
+      if (pos + 2 > size) {
+        done = true;
+        break;
+      }
       const u32 first = d[pos];
       const u32 second = d[pos + 1];
-      pos += 2;
-      // Encoded and absolute runs mix at random in a picture's codes: one
-      // path for both, without a branch on which it is, while the escapes
-      // that move the row are rare.
-      if (((first << 8) | second) < 3) {
-        MoveByEscape(second, d, size, pos, row, col, done);
+      if (first > 0) {  // an encoded run too near the end for a word of four
+        pos += 2;
         continue;
       }
-      const bool absolute = first == 0;
-      const std::size_t bytes = absolute ? Runs::Padded(second) : 0;
-      col += absolute ? second : first;
+      pos += 2;
+      if (second < 3) {
+        if (second == 2) col = ColumnAt(colFrom, pos - 2, col);
+        MoveByEscape(second, d, size, pos, row, col, done);
+        colFrom = pos;
+        continue;
+      }
+      const std::size_t bytes = Runs::Padded(second);
       if (bytes > size - pos) {
         done = true;
         break;
       }
       pos += bytes;
     }
+    // Past the end of the codes the column no longer matters.
+    if (!done) col = ColumnAt(colFrom, pos, col);
     pos_ = pos;
     row_ = row;
     col_ = col;
     done_ = done;
     return !done && row == m;
   }
+
+  // The position of the first code from `pos` on that is not an encoded
+  // run, or the end of the last whole word of four codes. Codes start at
+  // even offsets and an encoded run's first byte is its length, never zero,
+  // so a word of four whose even bytes are all nonzero is four encoded runs.
+  static std::size_t SkipEncodedRuns(const std::uint8_t* d, std::size_t size, std::size_t pos) {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr u64 kOdd = 0xFF00FF00FF00FF00u, kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      while (pos + 8 <= size) {
+        u64 word;
+        std::memcpy(&word, d + pos, 8);
+        // The odd bytes made nonzero; the lowest zero byte left is then the
+        // first code's length byte that is zero (higher flags may be false).
+        const u64 firsts = word | kOdd;
+        const u64 zero = (firsts - kOnes) & ~firsts & kHigh;
+        if (zero != 0) return pos + (static_cast<std::size_t>(std::countr_zero(zero)) >> 3);
+        pos += 8;
+      }
+    }
+    return pos;
+  }
+
+  // The column after the runs from `from` up to `to`, starting at `col`:
+  // the codes between hold only runs, each whole in the data.
+  static i64 ColumnAt(const std::uint8_t* d, std::size_t from, std::size_t to, i64 col) {
+    while (from < to) {
+      const u32 first = d[from];
+      const u32 second = d[from + 1];
+      from += 2;
+      if (first > 0) {
+        col += first;
+      } else {
+        col += second;
+        from += Runs::Padded(second);
+      }
+    }
+    return col;
+  }
+  i64 ColumnAt(std::size_t from, std::size_t to, i64 col) const { return ColumnAt(img_.bits, from, to, col); }
 
   Image img_;
   ColourTable lut_;

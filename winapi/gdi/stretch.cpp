@@ -45,8 +45,9 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
                  i64 work, bool runLength) {
   const i64 rows = static_cast<i64>(vp.rows.size());
   const int threads = RenderThreads();
-  // Finding where each run-length band starts costs one thread most of a
-  // decoding pass: with fewer threads beside it nothing is gained.
+  // Finding where the run-length bands start can cost most of a decoding
+  // pass when the runs are short: with few threads beside it nothing is
+  // gained.
   const int fewest = runLength ? kFewestForRunLength : 2;
   if (threads < fewest || work < kWorthSharing || rows < 2) {
     Resample(decoder, hp, vp, at, 0, rows);
@@ -65,30 +66,17 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
     order[b] = b;
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bands[a].first < bands[b].first; });
-  // Task 0 forks the decoders in order while the other tasks draw the bands
-  // whose decoders are ready: finding a run-length band's start is a pass
-  // over the codes before it, which then overlaps the drawing. Tasks are
-  // taken in rising order, so task 0 is under way before any band waits.
+  // Every band's decoder is made before any band draws. Bands that waited
+  // one by one for the pass that finds their run-length start would each
+  // need waking, which on a busy machine cost more than the overlap saved.
   std::vector<std::unique_ptr<RowDecoder>> forks(count);
-  std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]);
-  for (int i = 0; i < count; ++i) ready[i].store(false);
   std::atomic<bool> failed{false};
-  RunBands(count + 1, [&](int task) {
-    if (task == 0) {
-      for (int i = 0; i < count; ++i) {
-        try {
-          forks[i] = decoder.Fork(bands[order[i]].first);
-        } catch (...) {
-          failed.store(true);
-        }
-        ready[i].store(true, std::memory_order_release);
-        ready[i].notify_one();
-      }
-      return;
-    }
-    const int i = task - 1;
-    ready[i].wait(false, std::memory_order_acquire);
-    if (!forks[i]) return;
+  try {
+    for (int i = 0; i < count; ++i) forks[i] = decoder.Fork(bands[order[i]].first);
+  } catch (...) {
+    return false;
+  }
+  RunBands(count, [&](int i) {
     try {
       Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
     } catch (...) {

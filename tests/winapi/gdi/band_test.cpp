@@ -81,5 +81,65 @@ TEST(BandsOfShortBuffers, DrawWhatOneThreadDraws) {
   gdi_stretch::SetRenderThreads(0);
 }
 
+// Run-length codes with deltas among the runs: a delta within the row, one
+// down several rows to another column, and runs of every length, so that
+// bands start after each kind of code and some rows hold no codes at all.
+std::vector<std::uint8_t> EncodeWithDeltas(Generator& g, int bits, int width, int height) {
+  std::vector<std::uint8_t> out;
+  auto index = [&] { return static_cast<std::uint8_t>(g.In(0, bits == 8 ? 255 : 15)); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      const int left = width - x;
+      const int kind = g.In(0, 9);
+      if (kind == 0 && y + 3 < height) {  // delta down, to any column
+        const int down = g.In(0, 3);
+        const int to = down > 0 ? g.In(0, width - 1) : g.In(x, width - 1);
+        if (to < x) continue;
+        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(to - x), static_cast<std::uint8_t>(down)});
+        y += down;
+        x = to;
+      } else if (kind <= 3 && left >= 3) {  // absolute run
+        const int n = g.In(3, std::min(left, 60));
+        out.insert(out.end(), {0, static_cast<std::uint8_t>(n)});
+        const int bytes = bits == 8 ? n : (n + 1) / 2;
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(bits == 8 ? index() : index() << 4 | index()));
+        if (bytes % 2) out.push_back(0);
+        x += n;
+      } else {  // encoded run
+        const int n = g.In(1, std::min(left, 255));
+        out.insert(out.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(index() << 4 | index())});
+        x += n;
+      }
+    }
+    out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+// A band that starts after a delta must begin at the delta's column.
+TEST(BandsOfRunLengthWithDeltas, DrawWhatOneThreadDraws) {
+  Generator g{std::mt19937(4242)};
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010307;
+  const BandCase calls[] = {
+      {"Shrink", 900, 700, 120, 90, {0, 0, 120, 90, 0, 0, 900, 700}, 0},
+      {"PartialSource", 900, 700, 300, 200, {3, 1, 290, 190, 101, 77, 600, 500}, 0},
+      {"Grow", 300, 260, 900, 800, {0, 0, 900, 800, 0, 0, 300, 260}, 0},
+  };
+  for (const BandCase& c : calls) {
+    for (const auto& [bits, compression] : {std::pair{8, BI_RLE8}, std::pair{4, BI_RLE4}}) {
+      Stored s{"RLE" + std::to_string(bits) + " " + c.name,
+               MakeHeader(bits, c.width, c.height, static_cast<DWORD>(compression), table, bits == 8 ? 256 : 16)};
+      s.dib.bits = EncodeWithDeltas(g, bits, c.width, c.height);
+      const std::vector<std::uint32_t> alone = Draw(s, c, 1);
+      for (int threads : {3, 16}) {
+        EXPECT_TRUE(Draw(s, c, threads) == alone) << s.format << " on " << threads << " threads";
+      }
+    }
+  }
+  gdi_stretch::SetRenderThreads(0);
+}
+
 }  // namespace
 }  // namespace gdi_test
