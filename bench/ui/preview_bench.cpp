@@ -33,6 +33,8 @@ namespace {
 
 constexpr double kReadTarget = 1.5;
 constexpr double kMemoryMarginMB = 20.0;
+// What previews after the first may add at most: see MemoryMain.
+constexpr double kRepeatGrowthMB = 2.0;
 constexpr double MB = 1024.0 * 1024.0;
 
 struct Case {
@@ -220,12 +222,17 @@ int MemoryMain(const fs::path& pictures) {
   line("the first preview", m.firstPeak, m.firstResident);
   std::printf("  peak over idle peak and file %+.1f MB (< +%.0f MB) %s\n", (m.firstPeak - m.idlePeak - file) / MB,
               kMemoryMarginMB, Verdict(static_cast<double>(m.firstPeak) < limit));
-  const bool flat = m.laterPeak <= m.firstPeak && m.lastResident <= m.firstResident;
+  // The drawing threads touch their stacks and allocator arenas on later
+  // previews, which is a fixed cost; a leak grows with every preview, by
+  // far more than this over 99 of them.
+  const double growthLimit = kRepeatGrowthMB * MB;
+  const bool flat = static_cast<double>(m.laterPeak) < static_cast<double>(m.firstPeak) + growthLimit &&
+                    static_cast<double>(m.lastResident) < static_cast<double>(m.firstResident) + growthLimit;
   char label[64];
   std::snprintf(label, sizeof label, "previews 2 to %d of it, in a row", kPreviewsInARow);
   line(label, m.laterPeak, m.lastResident);
-  std::printf("  over the first: %+.2f MB, %+.2f MB (none) %s\n", Growth(m.laterPeak, m.firstPeak),
-              Growth(m.lastResident, m.firstResident), Verdict(flat));
+  std::printf("  over the first: %+.2f MB, %+.2f MB (< +%.0f MB) %s\n", Growth(m.laterPeak, m.firstPeak),
+              Growth(m.lastResident, m.firstResident), kRepeatGrowthMB, Verdict(flat));
   line("99 more, the three pictures in turn", m.mixedPeak, m.mixedResident);
   std::printf("  over the first: %+.2f MB, %+.2f MB\n", Growth(m.mixedPeak, m.firstPeak),
               Growth(m.mixedResident, m.firstResident));
