@@ -202,6 +202,12 @@ void ProgramTest::StartIn(const fs::path& folder) {
   fs::current_path(folder);
 }
 
+void ProgramTest::StartInPicturesOnP() {
+  fs::create_directories(dir_ / "pics");
+  WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
+  StartIn(dir_ / "pics");
+}
+
 void ProgramTest::WriteSystemProfile(const std::string& text) {
   fs::create_directories(dir_ / "config" / "pixdeck");
   std::ofstream(dir_ / "config" / "pixdeck" / "WIN.INI", std::ios::binary) << text;

@@ -75,6 +75,9 @@ class ProgramTest : public ::testing::Test {
   // The program starts in `folder`, as when started there; the test's own
   // working directory comes back at the end.
   void StartIn(const std::filesystem::path& folder);
+  // The usual start: the test's folder "pics" (made here), mapped as P: in
+  // WIN.INI and the folder the program starts in.
+  void StartInPicturesOnP();
 
   std::filesystem::path dir_;  // the test's own folder
   std::filesystem::path oldCwd_;  // set by StartIn

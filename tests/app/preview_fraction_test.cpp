@@ -42,9 +42,7 @@ class FractionalScaleTest : public ProgramTest {};
 
 TEST_F(FractionalScaleTest, TheFramesSurfaceIsWhatTheScreenShows) {
   ASSERT_TRUE(kScaled);
-  fs::create_directories(dir_ / "pics");
-  WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-  StartIn(dir_ / "pics");
+  StartInPicturesOnP();
 
   RunProgram([this] {
     // Large enough for the whole form, so that no scroll bar covers a row.

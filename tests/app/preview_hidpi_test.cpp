@@ -31,11 +31,9 @@ TEST_F(ScaledPreviewTest, APictureThatFitsIsDrawnPixelForPixelInDevicePixels) {
   recipe.colours = {RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 0, 0, 0}};
   recipe.clrUsed = 2;
   recipe.pixels = {0, 1, 0, 0, 1, 0, 0, 0};
-  fs::create_directories(dir_ / "pics");
+  StartInPicturesOnP();
   const dibtest::Bytes bytes = dibtest::BuildBmp(recipe);
   MakeFile("pics/chequer.bmp", std::string(bytes.begin(), bytes.end()));
-  WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-  StartIn(dir_ / "pics");
 
   RunProgram([] {
     HWND frame = Control(IDC_IMAGEVIEW);

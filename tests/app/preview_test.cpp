@@ -94,9 +94,7 @@ class PreviewTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    fs::create_directories(dir_ / "pics");
-    WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-    StartIn(dir_ / "pics");
+    StartInPicturesOnP();
   }
 
   void Picture(const std::string& name, const dibtest::Bytes& bytes) { MakeFile("pics/" + name, Str(bytes)); }

@@ -91,9 +91,7 @@ class WaylandTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    fs::create_directories(dir_ / "pics");
-    WriteSystemProfile("[Drives]\nP=" + (dir_ / "pics").string() + "\n");
-    StartIn(dir_ / "pics");
+    StartInPicturesOnP();
   }
 
   void Picture(const std::string& name, LONG width, LONG height) {
