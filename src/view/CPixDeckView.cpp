@@ -23,13 +23,6 @@ namespace {
 // bytes), a separator and a terminator.
 constexpr int kSelectionArea = 255 + 2;
 
-// The whole text of a dialog item.
-std::string ItemText(HWND dialog, int id) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(GetDlgItem(dialog, id))) + 1, '\0');
-  text.resize(GetDlgItemTextA(dialog, id, text.data(), static_cast<int>(text.size())));
-  return text;
-}
-
 // The current drive and directory, however long.
 CString CurrentDirectoryPath() {
   std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
@@ -105,7 +98,9 @@ void CPixDeckView::OnChangeDirectory() {
   // The field's whole text, however long: a path cut to 255 bytes would
   // list another folder, one whose name begins as the real one's does, or
   // none, and leave the BMP list showing files of a folder not current.
-  std::string pattern = ItemText(m_hWnd, IDC_DIRECTORY);
+  CString field;
+  GetDlgItemText(IDC_DIRECTORY, field);
+  std::string pattern = field.str();
   if (pattern.size() > 3)
     pattern += "\\*.bmp";
   else
