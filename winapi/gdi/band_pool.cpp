@@ -2,7 +2,6 @@
 #include "winapi/gdi/band_pool.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -12,15 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "winapi/cpus.h"
+
 namespace gdi_stretch {
 namespace {
-
-int CpusOfProcess() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::atomic<int> g_chosen{0};
 
@@ -130,7 +124,7 @@ Pool& ThePool() {
 int RenderThreads() {
   const int chosen = g_chosen.load();
   if (chosen > 0) return chosen;
-  static const int cpus = CpusOfProcess();
+  static const int cpus = pixdeck::CpusOfProcess();
   return cpus;
 }
 

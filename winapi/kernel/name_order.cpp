@@ -1,7 +1,5 @@
 #include "winapi/kernel/name_order.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "winapi/cpus.h"
 #include "winapi/kernel/text.h"
 
 namespace pixdeck {
@@ -46,15 +45,6 @@ SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded)
 constexpr std::size_t kPartSize = 32768;
 constexpr unsigned kMostParts = 8;
 
-// The cores this process may run on (a CPU affinity set counts, which the
-// count of the machine's processors would not see).
-unsigned Cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Runs task(0) .. task(count - 1), on threads of their own where the system
 // gives them, and returns when all have run. False when a task failed (it
 // ran out of memory folding a name): its range is then unsorted, though
@@ -87,7 +77,7 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 void SortNames(std::vector<std::string>& names) {
   const std::size_t n = names.size();
-  const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(Cores(), kMostParts)));
+  const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
   std::vector<SortKey> keys(n);
   auto at = [&](unsigned p) { return keys.begin() + static_cast<std::ptrdiff_t>(part(p)); };
