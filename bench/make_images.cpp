@@ -247,6 +247,45 @@ Writer Rle8(int width, int height, std::uint64_t seed) {
   return w;
 }
 
+// RLE4: runs of 1 to 20 pixels of one of 16 levels, each as an encoded
+// run; a row ends with its end-of-line mark, the last with end of bitmap.
+Writer Rle4(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 4, 2, 0, Ramp(16));
+  Noise noise(seed);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width;) {
+      const int run = std::min(1 + int(noise.Next() % 20), width - x);
+      const int v = Shade(x, y, width, height, 16, noise, 1);
+      w.U8(std::uint8_t(run));
+      w.U8(std::uint8_t(v << 4 | v));
+      x += run;
+    }
+    w.U8(0);
+    w.U8(y == 0 ? 1 : 0);
+  }
+  Finish(w);
+  return w;
+}
+
+// 24 bits per pixel and no colour table, as a camera or an editor writes a
+// true-colour picture: the preview refuses it with its message.
+Writer Rgb24(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 24, 0, 0, {});
+  Noise noise(seed);
+  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      row[3 * std::size_t(x)] = std::uint8_t(Clamp(255 * x / width + noise.Around(5), 0, 255));
+      row[3 * std::size_t(x) + 1] = std::uint8_t(Shade(x, y, width, height, 256, noise, 4));
+      row[3 * std::size_t(x) + 2] = std::uint8_t(Clamp(255 * y / height + noise.Around(5), 0, 255));
+    }
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
+  }
+  Finish(w);
+  return w;
+}
+
 struct Case {
   const char* file;
   Writer (*make)(int, int, std::uint64_t);
@@ -265,6 +304,9 @@ const Case kCases[] = {
     {"32bit_table_4000x3000.bmp", Rgb32, 4000, 3000},
     {"24bit_table_10000x10000.bmp", Rgb24WithTable, 10000, 10000},
     {"32bit_table_10000x10000.bmp", Rgb32, 10000, 10000},
+    {"rle4_4000x3000.bmp", Rle4, 4000, 3000},
+    {"8bit_1x1.bmp", Indexed8, 1, 1},
+    {"24bit_4000x3000.bmp", Rgb24, 4000, 3000},
 };
 
 }  // namespace
