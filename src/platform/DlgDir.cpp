@@ -8,6 +8,7 @@
 #include "winapi/kernel/directory.h"
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/folder_listing.h"
 #include "winapi/kernel/listing.h"
 #include "winapi/kernel/text.h"
 
@@ -51,8 +52,8 @@ int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std:
     // would cost a pass over a large folder at every Refresh and double-click.
     if (!(fileType & DDL_DIRECTORY)) return 0;
   }
-  if (fileType & DDL_DIRECTORY) return AppendFolderEntries(target, mask, filter, &items, nullptr);
-  return AppendFolderEntries(target, mask, filter, nullptr, &items);
+  if (fileType & DDL_DIRECTORY) return ListFolder(target, mask, filter, &items, nullptr);
+  return ListFolder(target, mask, filter, nullptr, &items);
 }
 
 }  // namespace
