@@ -535,8 +535,9 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
       Check(shown, "the message box never reached the screen");
       d.current_ = smallOfMessage + 1;
       answerBoxes();
-      PlainRead(folder / kTrueColour);
-      message.read.push_back(TimedRead(folder / kTrueColour));
+      const fs::path trueColour = folder / Name(std::size(kCases), 'b');
+      PlainRead(trueColour);
+      message.read.push_back(TimedRead(trueColour));
     }
   }
 }
