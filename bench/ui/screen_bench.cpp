@@ -12,9 +12,9 @@
 //   same file in the same state, in the same round.
 // - A true-colour picture: the key press until its message box is on the
 //   screen.
-// - A folder of 1,000,000 entries: a double-click on it in the Dir/Drive
-//   List until both lists show their final contents, against one readdir
-//   pass over it, warm and after 3 s idle.
+// - A folder of 1,000,000 entries: opened from the Dir/Drive List (Enter
+//   on it, which is its double-click) until both lists show their final
+//   contents, against one readdir pass over it, warm and after 3 s idle.
 //
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
 // BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
@@ -546,9 +546,14 @@ struct Listing {
   std::vector<double> warm, warmBare, cold, coldBare;
 };
 
-// Double-clicks row `row` of the Dir/Drive List.
-void DoubleClickDirRow(Server& x, const Program& p, int row) {
-  x.DoubleClick(p.dirList.x + 12, p.dirList.y + row * p.rowHeight + p.rowHeight / 2);
+// The Dir/Drive List's first entry, chosen and opened from the keys: Home
+// chooses it, Enter opens it as a double-click does. Clicks sent soon after
+// one another are taken for one double-click or another by the toolkit's
+// own clock; keys are taken one by one.
+void OpenFirstDirEntry(Server& x) {
+  x.Tap(XK_Home);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  x.Tap(XK_Return);
 }
 
 void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries, int rounds, Listing& l) {
@@ -556,29 +561,61 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   const int left = p.dirList.x, top = std::min(p.dirList.y, p.bmpList.y);
   const Rect lists{left, top, p.bmpList.x + p.bmpList.width - left,
                    std::max(p.dirList.y + p.dirList.height, p.bmpList.y + p.bmpList.height) - top};
-  // [-p-], the drive's current folder (the pictures); [..], the drive's root.
-  for (int row : {1, 0}) {
-    const Pixels before = x.Grab(lists);
-    DoubleClickDirRow(x, p, row);
-    Settled(x, lists, 1.0, [&](const Pixels& now) { return !(now == before); });
+  // The list takes the keys after a click on its first entry, [-c-]; then
+  // [-p-] lists the drive's current folder (the pictures), and its [..] the
+  // drive's root.
+  x.Click(p.dirList.x + 12, p.dirList.y + p.rowHeight / 2, p.frame.x + 4, p.frame.y + 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  x.Tap(XK_Down);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Pixels before = x.Grab(lists);
+  x.Tap(XK_Return);
+  Settled(x, lists, 1.0, [&](const Pixels& now) { return !(now == before); });
+  before = x.Grab(lists);
+  OpenFirstDirEntry(x);
+  Settled(x, lists, 1.0, [&](const Pixels& now) { return !(now == before); });
+  before = x.Grab(lists);
+  // At the root [m] is the first entry; in it [..]. Untimed: what both lists
+  // show when each listing is done, taken twice the same before it counts.
+  Pixels atRoot, inFolder;
+  for (int attempt = 0; attempt < 3 && inFolder.data.empty(); ++attempt) {
+    Pixels seen[4];
+    for (int i = 0; i < 4; ++i) {
+      OpenFirstDirEntry(x);
+      const Pixels& last = i > 0 ? seen[i - 1] : before;
+      seen[i] = Settled(x, lists, i % 2 ? 1.0 : 3.0, [&](const Pixels& now) { return !(now == last); });
+    }
+    // seen: the folder, the root, the folder, the root.
+    if (seen[0] == seen[2] && seen[1] == seen[3] && !seen[0].data.empty() && !seen[1].data.empty()) {
+      inFolder = seen[0];
+      atRoot = seen[1];
+    }
+    before = seen[3];
   }
-  // At the root [m] is the first entry; in it [..]. Once untimed: what
-  // both lists show when each listing is done.
-  const Pixels atRoot = Settled(x, lists, 0.5, [](const Pixels&) { return true; });
-  DoubleClickDirRow(x, p, 0);
-  const Pixels inFolder = Settled(x, lists, 3.0, [&](const Pixels& now) { return !(now == atRoot); });
-  Check(!inFolder.data.empty(), "the folder's listing never settled");
+  Check(!inFolder.data.empty(), "the folder's listing never settled the same twice");
   if (failed) return;
   auto back = [&] {
-    DoubleClickDirRow(x, p, 0);
-    Check(WaitFor([&] { return x.Shows(lists, atRoot); }, 60), "[..] did not list the root again");
+    OpenFirstDirEntry(x);
+    const bool shown = WaitFor([&] { return x.Shows(lists, atRoot); }, 60);
+    Check(shown, "[..] did not list the root again");
+    if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
+      xbench::WritePng(std::string(dir) + "/expected.png", atRoot);
+      xbench::WritePng(std::string(dir) + "/shown.png", x.Grab(lists));
+    }
   };
   auto timed = [&](std::vector<double>& into) {
+    x.Tap(XK_Home);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto start = Clock::now();
-    DoubleClickDirRow(x, p, 0);
+    x.Tap(XK_Return);
     const bool shown = WaitFor([&] { return x.Shows(lists, inFolder); }, 60);
     into.push_back(MsSince(start));
     Check(shown, "the folder's listing never reached the screen");
+    // What was expected and what the screen shows, for a look at the two.
+    if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
+      xbench::WritePng(std::string(dir) + "/expected.png", inFolder);
+      xbench::WritePng(std::string(dir) + "/shown.png", x.Grab(lists));
+    }
   };
   auto bare = [&](std::vector<double>& into) {
     std::size_t n = 0;
@@ -587,8 +624,8 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
     into.push_back(MsSince(start));
     Check(n == entries, "the bare pass does not see every entry");
   };
+  Check(x.Shows(lists, atRoot), "the lists are not back at the root");
   for (int r = 0; r < rounds && !failed; ++r) {
-    back();
     bare(l.warmBare);
     timed(l.warm);
     back();
@@ -760,7 +797,7 @@ int main(int argc, char** argv) {
     PrintTiming("true-colour message box", message, 0);
   }
   if (!listing.warm.empty()) {
-    std::printf("double-click on a folder of 1,000,000 entries in the Dir/Drive List until both lists show\n"
+    std::printf("Enter (the double-click) on a folder of 1,000,000 entries in the Dir/Drive List until both lists show\n"
                 "  their final contents, against one readdir pass over it (%d rounds, interleaved)\n", rounds);
     PrintHeader("", "readdir min  median max");
     PrintTiming("warm", Timing{listing.warm, listing.warmBare}, kListingTarget, "readdir");

@@ -31,6 +31,17 @@ Pixels ReadPng(const std::string& path) {
   return out;
 }
 
+bool WritePng(const std::string& path, const Pixels& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(pixels.width);
+  image.height = static_cast<png_uint_32>(pixels.height);
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<std::uint32_t> opaque(pixels.data);
+  for (std::uint32_t& p : opaque) p |= 0xFF000000u;
+  return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) != 0;
+}
+
 Server::Server() : display_(XOpenDisplay(nullptr)) {
   if (display_ == nullptr) return;
   root_ = DefaultRootWindow(display_);
@@ -71,12 +82,11 @@ void Server::Tap(unsigned long keysym, bool alt) {
   XFlush(display_);
 }
 
-void Server::DoubleClick(int x, int y) {
+void Server::Click(int x, int y, int awayX, int awayY) {
   fakeMotion_(display_, -1, x, y, 0);
-  for (int i = 0; i < 2; ++i) {
-    fakeButton_(display_, 1, True, 0);
-    fakeButton_(display_, 1, False, 0);
-  }
+  fakeButton_(display_, 1, True, 0);
+  fakeButton_(display_, 1, False, 0);
+  fakeMotion_(display_, -1, awayX, awayY, 0);
   XFlush(display_);
 }
 

@@ -39,6 +39,7 @@ struct Pixels {
 
 // A PNG file (bmprender's frame) as pixels; empty when it cannot be read.
 Pixels ReadPng(const std::string& path);
+bool WritePng(const std::string& path, const Pixels& pixels);
 
 class Server {
  public:
@@ -52,7 +53,9 @@ class Server {
   void Key(unsigned long keysym, bool press);
   // A press and release of `keysym`, with Alt held when `alt`; flushed.
   void Tap(unsigned long keysym, bool alt = false);
-  void DoubleClick(int x, int y);
+  // A click at (x, y); then the pointer moves on to (awayX, awayY), so that
+  // what it hovers over looks the same every time.
+  void Click(int x, int y, int awayX, int awayY);
   void Focus(Window window);
   void Flush();
 
