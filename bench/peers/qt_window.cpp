@@ -1,9 +1,12 @@
 // The floor under PixDeck's start: a bare Qt Widgets window with the same
 // controls (a menu bar with File and Help, the directory field, two lists,
 // the labels, two buttons and the black frame), laid out by hand at the
-// program's size, and nothing else: no listing, no settings, no drawing.
+// program's size, the lists holding what PixDeck's show at its start (the
+// drives, the working folder's BMP files, so that both draw their scroll
+// bars alike), and nothing else: no settings, no drives, no drawing.
 // qt_window   (ends on SIGTERM, as the benchmark ends it)
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -31,7 +34,8 @@ int main(int argc, char** argv) {
   place(new QPushButton("&Refresh", &window), 15, 68, 68, 20);
   place(new QLabel("&BMP Files:", &window), 340, 22, 66, 16);
   auto* files = new QListView(&window);
-  files->setModel(new QStringListModel(files));
+  files->setModel(new QStringListModel(
+      QDir().entryList({"*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase), files));
   place(files, 409, 22, 159, 121);
   place(new QLabel("Image View:", &window), 10, 160, 80, 16);
   place(new QPushButton("&Edit Image", &window), 6, 178, 78, 22);

@@ -42,8 +42,17 @@ bool WritePng(const std::string& path, const Pixels& pixels) {
   return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) != 0;
 }
 
+namespace {
+
+// Windows come and go while they are looked at (a message box closed, a
+// program ended): a request about one that is gone fails, and that is all.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 Server::Server() : display_(XOpenDisplay(nullptr)) {
   if (display_ == nullptr) return;
+  XSetErrorHandler(IgnoreError);
   root_ = DefaultRootWindow(display_);
   pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
   shm_ = XShmQueryExtension(display_) == True;
