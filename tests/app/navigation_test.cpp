@@ -19,13 +19,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// P: pics/     a.bmp B.BMP ro.bmp (read-only) Über.Bmp "with blank.bmp", and what
-//              the BMP list leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp
-//              bad\xFF.bmp, and a folder named folder.bmp
+// P: pics/     a.bmp B.BMP bad\xFF.bmp (a legacy code page's name) ro.bmp
+//              (read-only) Über.Bmp "with blank.bmp", and what the BMP list
+//              leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp, and a
+//              folder named folder.bmp
 //   Holiday/   sea.bmp SUN.bmp, Deep/
 //   Ferien Ä/  ä.bmp
 // O: other/    o.bmp, Odd/
-const Names kRootBmps = {"a.bmp", "B.BMP", "ro.bmp", "with blank.bmp", "Über.Bmp"};
+const Names kRootBmps = {"a.bmp", "B.BMP", "bad\xFF.bmp", "ro.bmp", "with blank.bmp", "Über.Bmp"};
 const Names kHolidayBmps = {"sea.bmp", "SUN.bmp"};
 const Names kDrives = {"[-c-]", "[-o-]", "[-p-]"};
 const Names kRootDirs = {"[Ferien Ä]", "[folder.bmp]", "[Holiday]"};
@@ -247,12 +248,12 @@ TEST_F(NavigationTest, AListingRewritesItsPatternToTheMaskOrChangesNothing) {
     // Read-only files only when asked for.
     std::strcpy(pattern, "P:\\*.bmp");
     EXPECT_TRUE(DlgDirListA(Form(), pattern, IDC_BMPLIST, 0, DDL_READWRITE));
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
 
     std::strcpy(pattern, "P:\\Missing\\*.bmp");
     EXPECT_FALSE(DlgDirListA(Form(), pattern, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
     EXPECT_STREQ(pattern, "P:\\Missing\\*.bmp");
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
     EXPECT_EQ(CurrentDirectory(), "P:\\");
     EXPECT_EQ(FieldText(), "");
 
