@@ -316,6 +316,32 @@ TEST_F(NavigationTest, ASelectionComesBackInTheFormThatNamesItAgain) {
   });
 }
 
+// A folder whose name is a drive entry's look ("-c-" lists as "[-c-]")
+// is a folder: the list knows which entries are drives.
+TEST_F(NavigationTest, AFolderNamedLikeADriveEntryIsEnteredAsAFolder) {
+  fs::create_directories(dir_ / "pics/-c-");
+  MakeFile("pics/-c-/c.bmp", "BM");
+  RunProgram([] {
+    const auto select = [](const std::string& entry) {
+      ClickEntry(IDC_DIRLIST, entry);
+      char area[256] = "";
+      const BOOL isDirectory = DlgDirSelectExA(Form(), area, sizeof area, IDC_DIRLIST);
+      EXPECT_TRUE(isDirectory) << entry;
+      return std::string(area);
+    };
+    ASSERT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(select("[-c-]"), "c:") << "the drive";
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    ASSERT_EQ(Entries(IDC_DIRLIST), (Names{"[-c-]", "[Ferien Ä]", "[folder.bmp]", "[Holiday]"}));
+    EXPECT_EQ(select("[-c-]"), "-c-\\") << "the folder";
+    DoubleClickEntry(IDC_DIRLIST, "[-c-]");
+    EXPECT_EQ(CurrentDirectory(), "P:\\-c-");
+    EXPECT_EQ(FieldText(), "P:\\-c-");
+    EXPECT_EQ(Entries(IDC_DIRLIST), Names{"[..]"});
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"c.bmp"});
+  });
+}
+
 // Paths past 255 bytes: every folder the host can open is entered, listed
 // and named whole. Beside the deep folder lies a decoy whose name is the
 // deep one's first bytes, so a path cut to 255 bytes would name it.
