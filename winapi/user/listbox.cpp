@@ -1,7 +1,9 @@
 // List boxes: a QListView over our own model, a vector of entries kept in
-// order (sorted without regard to case for LBS_SORT). Selection changes are
-// told to the parent only when the user made them and only when the
-// selection really changed; nothing the program does notifies.
+// order (sorted without regard to case for LBS_SORT), each with its bytes
+// and the value that travels with it. Selection changes are told to the
+// parent only when the user made them and only when the selection really
+// changed; nothing the program does notifies, and nothing the user does
+// leaves a list without the entry once chosen.
 #include <QAbstractListModel>
 #include <QListView>
 #include <QMouseEvent>
