@@ -5,7 +5,7 @@
 // at most, so that a failed test leaves nothing behind for long).
 //
 //   PID.state  "fds=0 1 2\nblocked=HEX\nignored=HEX\n", signal n as bit n-1
-//   PID.args   its arguments as NUL-ended records, renamed into place after
+//   PID.args   argv[0], then its arguments, as NUL-ended records, renamed into place after
 //              PID.state, so a reader that sees it sees both whole
 #include <fcntl.h>
 #include <signal.h>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   const char* out = std::getenv("PIXDECK_TEST_ARGS");
   if (out == nullptr) return 2;
   std::string args;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 0; i < argc; ++i) {
     args += argv[i];
     args.push_back('\0');
   }
