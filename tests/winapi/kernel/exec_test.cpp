@@ -349,8 +349,9 @@ std::string ProcField(pid_t pid, const std::string& file, const std::string& key
 }
 
 // The editor runs on its own: WinExec returns while it still runs, it is no
-// child of ours (so never a zombie of ours), and it inherits neither our
-// blocked or ignored signals nor our open files. The program started notes
+// child of ours (so never a zombie of ours), it runs in a session of its
+// own, and it inherits neither our blocked or ignored signals nor our open
+// files. The program started notes
 // its own state before it opens anything, so nothing of its own start-up
 // (the loader's, the shell's) can be mistaken for something inherited.
 TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
@@ -389,6 +390,9 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
       return state.substr(from, state.find('\n', from) - from);
     };
     EXPECT_EQ(field("fds"), "0 1 2");
+    // A session of its own: the terminal's Ctrl+C or hang-up for us does not reach it.
+    EXPECT_NE(field("session"), std::to_string(::getsid(0)));
+    EXPECT_NE(field("session"), "(none)");
     // Signals 32 and 33 are the C library's own, out of a program's reach
     // (the test runner may leave them ignored); every other one is clean.
     const unsigned long long reserved = (1ULL << 31) | (1ULL << 32);
