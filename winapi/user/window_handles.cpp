@@ -160,6 +160,15 @@ int CopyText(std::string_view text, char* buffer, int size) {
   return static_cast<int>(pixdeck::CopyToArea(text, buffer, static_cast<std::size_t>(size)));
 }
 
+QString TextOfSetText(LPARAM lParam) { return FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""); }
+
+LRESULT AnswerTextQuery(std::string_view text, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+  return CopyText(text, reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
+}
+
+Qt::FocusPolicy FocusPolicyOf(HWND hwnd) { return (hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus; }
+
 void Notify(HWND control, WORD code) {
   WindowRecord* rec = Record(control);
   if (!rec || rec->destroying || !Record(rec->parent)) return;
