@@ -259,6 +259,7 @@ void MarkEachCloseAtExec(int first) {
         unsigned short length = 0;
         std::memcpy(&length, buffer + at + offsetof(FolderEntry64, d_reclen), sizeof length);
         const char* digit = buffer + at + offsetof(FolderEntry64, d_name);
+        if (length == 0) break;  // never from a sound kernel; it would loop here
         at += length;
         int fd = 0;
         if (*digit < '0' || *digit > '9') continue;  // "." and ".."
@@ -269,13 +270,12 @@ void MarkEachCloseAtExec(int first) {
     ::close(dir);
     if (listed) return;
   }
-  // No /proc: every number up to the limit of open descriptors.
+  // No /proc: every number below the limit of open descriptors, up to the
+  // kernel's default ceiling of 2^20, so that no limit makes this endless.
+  constexpr rlim_t kCeiling = rlim_t{1} << 20;
   rlimit limit {};
-  const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                         ? limit.rlim_cur
-                         : static_cast<rlim_t>(INT_MAX);
-  for (rlim_t fd = static_cast<rlim_t>(first); fd < end && fd <= static_cast<rlim_t>(INT_MAX); ++fd)
-    MarkCloseAtExec(static_cast<int>(fd));
+  const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kCeiling ? limit.rlim_cur : kCeiling;
+  for (rlim_t fd = static_cast<rlim_t>(first); fd < end; ++fd) MarkCloseAtExec(static_cast<int>(fd));
 }
 
 }  // namespace pixdeck::host
