@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +21,6 @@ namespace host = pixdeck::host;
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The replaced file keeps the mode it had, whatever the umask takes from a
@@ -93,7 +85,7 @@ TEST(HostReplace, ATemporaryNameInTheWayIsPassedOverAndLeftAlone) {
   ASSERT_EQ(host::ReplaceFile(path, "second\n", 0), 0);
   EXPECT_EQ(tree.ReadFile("WIN.INI"), "second\n");
   for (unsigned k = 1; k <= 5; ++k) EXPECT_EQ(tree.ReadFile(taken(k)), "someone else's\n") << taken(k);
-  EXPECT_EQ(Names(tree.Root()).size(), 6u) << "the replace left no temporary of its own";
+  EXPECT_EQ(TempTree::Names(tree.Root()).size(), 6u) << "the replace left no temporary of its own";
 
   // The last replace took the name after the five; the next hundred are all taken.
   for (unsigned k = 7; k <= 106; ++k) tree.WriteFile(taken(k), "");
