@@ -111,6 +111,14 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   std::string pattern = path + "*.";
   ListFolder(pattern.data());
   if (bFolder) return;
+  // A folder that could not be listed after all (gone since it was looked
+  // up) is not current: a bare name would open a file of another folder.
+  std::string folder = path;
+  if (folder.size() > 3) folder.pop_back();
+  if (CurrentDirectoryPath().str() != folder) {
+    AfxMessageBox("Failed to load Image");
+    return;
+  }
 
   // The list's entry of exactly this name (the search ignores case, and a
   // folder may hold names that differ by case alone).

@@ -173,6 +173,10 @@ TEST_F(CommandLineTest, ANameThatCannotBeShownIsToldAndTheWindowStartsAsWithoutO
   ASSERT_EQ(mkfifo((dir_ / "pics/pipe.bmp").c_str(), 0600), 0);
   MakeFile("pics/locked.bmp", Solid(kRed));
   fs::permissions(dir_ / "pics/locked.bmp", fs::perms::none);
+  // A folder that may be passed through but not listed.
+  fs::create_directories(dir_ / "pics/sealed");
+  MakeFile("pics/sealed/in.bmp", Solid(kRed));
+  fs::permissions(dir_ / "pics/sealed", fs::perms::owner_exec);
   const Seen plain = Start({});
   ASSERT_EQ(plain.current, "P:\\");
   ASSERT_TRUE(plain.boxes.empty());
@@ -189,7 +193,10 @@ TEST_F(CommandLineTest, ANameThatCannotBeShownIsToldAndTheWindowStartsAsWithoutO
       {"a pipe, which would block a read", "pipe.bmp", "An error occurred while reading from pipe.bmp."},
   };
   // The superuser reads every file.
-  if (geteuid() != 0) cases.push_back({"unreadable", "locked.bmp", "Unable to open locked.bmp: access denied."});
+  if (geteuid() != 0) {
+    cases.push_back({"unreadable", "locked.bmp", "Unable to open locked.bmp: access denied."});
+    cases.push_back({"in a folder that cannot be listed", "sealed/in.bmp", "Unable to open sealed/in.bmp: access denied."});
+  }
   for (const Case& c : cases) {
     const Seen seen = Start({c.arg});
     EXPECT_EQ(seen.boxes, (std::vector<std::string>{c.message})) << c.name;
@@ -200,6 +207,7 @@ TEST_F(CommandLineTest, ANameThatCannotBeShownIsToldAndTheWindowStartsAsWithoutO
     EXPECT_EQ(seen.selected, "") << c.name;
     EXPECT_EQ(seen.centre, kBlack) << c.name;
   }
+  fs::permissions(dir_ / "pics/sealed", fs::perms::owner_all);
 }
 
 // A place that no drive covers has no name in the namespace: C: mapped to

@@ -19,7 +19,8 @@ std::string AbsoluteByText(const std::string& name) {
   return cwd.empty() ? std::string() : pixdeck::host::JoinPath(cwd, name);
 }
 
-// 0 when the thing can be read: a folder's entries, a regular file's bytes.
+// 0 when the thing can be read: a folder's entries, a regular file's bytes
+// and its folder's entries, which are listed beside it.
 int CheckReadable(const std::string& path, const pixdeck::host::Status& status) {
   using pixdeck::host::Kind;
   if (status.kind == Kind::folder) {
@@ -27,6 +28,7 @@ int CheckReadable(const std::string& path, const pixdeck::host::Status& status) 
     return reader.Error();
   }
   if (status.kind != Kind::regular) return EINVAL;
+  if (int error = pixdeck::host::FolderReader(pixdeck::host::FolderOf(path)).Error()) return error;
   pixdeck::host::Opened opened = pixdeck::host::OpenRegularFile(path, O_RDONLY);
   if (opened.error != 0) return opened.error;
   pixdeck::host::Close(opened.fd);
