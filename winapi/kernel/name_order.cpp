@@ -77,7 +77,7 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-void SortNames(std::vector<std::string>& names) {
+void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from) {
   const std::size_t n = names.size();
   const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
@@ -112,8 +112,12 @@ void SortNames(std::vector<std::string>& names) {
 
   // Each name moved once, to its place.
   std::vector<std::string> result(n);
+  if (from != nullptr) from->resize(n);
   RunAll(parts, [&](unsigned p) {
-    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(names[keys[i].index]);
+    for (std::size_t i = part(p); i < part(p + 1); ++i) {
+      result[i] = std::move(names[keys[i].index]);
+      if (from != nullptr) (*from)[i] = keys[i].index;
+    }
   });
   names = std::move(result);
 }

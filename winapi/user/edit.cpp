@@ -1,6 +1,8 @@
 // Edit fields: a single-line QLineEdit. Every setting of the text tells the
 // parent EN_CHANGE, by the user (once per edit) or by the program (also when
-// the new text equals the old one).
+// the new text equals the old one). The text the program set is kept as its
+// bytes: a path with a name that is not UTF-8 shows a stand-in, and reads
+// back as it was set until the user edits it.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -47,8 +49,18 @@ class EditField : public QLineEdit {
     event->accept();
   }
 
+ public:
+  void SetWindowsText(std::string_view text) {
+    raw_ = std::string(text);
+    shown_ = FromUtf8(raw_);
+    setText(shown_);
+  }
+  std::string WindowsText() const { return text() == shown_ ? raw_ : ToUtf8(text()); }
+
  private:
   WindowLink link_;
+  std::string raw_;
+  QString shown_;
 };
 
 }  // namespace
@@ -57,7 +69,7 @@ namespace user_internal {
 
 QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
   auto* field = new EditField(hwnd, parentWidget);
-  field->setText(FromUtf8(text ? text : ""));
+  field->SetWindowsText(text ? text : "");
   field->setFocusPolicy(FocusPolicyOf(hwnd));
   return field;
 }
@@ -67,12 +79,12 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!field) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
-      field->setText(TextOfSetText(lParam));
+      field->SetWindowsText(lParam ? reinterpret_cast<const char*>(lParam) : "");
       Notify(hwnd, EN_CHANGE);
       return TRUE;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-      return AnswerTextQuery(ToUtf8(field->text()), message, wParam, lParam);
+      return AnswerTextQuery(field->WindowsText(), message, wParam, lParam);
     case EM_LIMITTEXT: {
       const int limit = static_cast<int>(wParam);
       field->setMaxLength(limit > 0 ? limit : 32767);
