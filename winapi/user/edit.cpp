@@ -63,12 +63,6 @@ class EditField : public QLineEdit {
   QString shown_;
 };
 
-EditField* FieldOf(HWND hwnd) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || rec->kind != WindowKind::Edit) return nullptr;
-  return static_cast<EditField*>(rec->widget.data());
-}
-
 }  // namespace
 
 namespace user_internal {
@@ -76,12 +70,12 @@ namespace user_internal {
 QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
   auto* field = new EditField(hwnd, parentWidget);
   field->SetWindowsText(text ? text : "");
-  field->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  field->setFocusPolicy(FocusPolicyOf(hwnd));
   return field;
 }
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  EditField* field = FieldOf(hwnd);
+  auto* field = ControlWidget<EditField>(hwnd, WindowKind::Edit);
   if (!field) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
@@ -89,9 +83,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, EN_CHANGE);
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(field->WindowsText(), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(field->WindowsText().size());
+      return AnswerTextQuery(field->WindowsText(), message, wParam, lParam);
     case EM_LIMITTEXT: {
       const int limit = static_cast<int>(wParam);
       field->setMaxLength(limit > 0 ? limit : 32767);
