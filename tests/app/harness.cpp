@@ -75,7 +75,9 @@ void ProgramTest::TearDown() {
   fs::remove_all(dir_, ec);
 }
 
-int ProgramTest::RunProgram(std::function<void()> script) {
+int ProgramTest::RunProgram(std::function<void()> script) { return RunProgramWith({}, std::move(script)); }
+
+int ProgramTest::RunProgramWith(const std::vector<std::string>& args, std::function<void()> script) {
   Later([script] {
     script();
     if (MainWindow() && IsWindow(MainWindow())) PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
@@ -92,8 +94,11 @@ int ProgramTest::RunProgram(std::function<void()> script) {
     }
   });
   static char arg0[] = "pixdeck";
-  char* argv[] = {arg0, nullptr};
-  const int code = AfxWinMain(1, argv);
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{arg0};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code = AfxWinMain(static_cast<int>(argv.size() - 1), argv.data());
   if (PendingWatch::FailPending() > 0) ADD_FAILURE() << "a window the steps waited for never came up";
   done = true;
   watchdog.join();

@@ -1,6 +1,7 @@
 // CDIB: the blank image, the BMP reader and its refusals, drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -404,9 +405,10 @@ TEST(CDIBLoad, BytesPastBfSizeAreNotRead) {
 TEST(CDIBLoad, OffsetsCountFromWhereTheBitmapStarts) {
   const BmpRecipe recipe{.width = 3, .height = 2, .bitCount = 8, .clrUsed = 5, .colours = DistinctColours(5), .gap = 3};
   const Bytes bitmap = BuildBmp(recipe);
-  Bytes bytes(300, BYTE{0x42});
-  bytes.insert(bytes.end(), bitmap.begin(), bitmap.end());
-  bytes.insert(bytes.end(), 50, BYTE{0x99});
+  // 300 bytes before the bitmap and 50 after it, laid out in one block.
+  Bytes bytes(300 + bitmap.size() + 50, BYTE{0x99});
+  std::fill_n(bytes.begin(), 300, BYTE{0x42});
+  std::copy(bitmap.begin(), bitmap.end(), bytes.begin() + 300);
 
   // Through the framework's own file object, on a real file.
   const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "embedded.bin";
