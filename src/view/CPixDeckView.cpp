@@ -108,7 +108,7 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   // up) is not current: a bare name would open a file of another folder.
   std::string folder = path;
   if (folder.size() > 3) folder.pop_back();
-  if (CurrentDirectoryPath().str() != folder) {
+  if (GetCurrentDirectoryPath() != folder) {
     AfxMessageBox("Failed to load Image");
     return;
   }
