@@ -156,7 +156,7 @@ std::string LiteralText(std::string_view text);
 // Copies `text` into `buffer` (at most size-1 bytes, never splitting a
 // UTF-8 sequence) with a terminator; returns the bytes copied.
 int CopyText(std::string_view text, char* buffer, int size);
-// The text that WM_SETTEXT carries in `lParam`; a null one sets no text.
+// The text that WM_SETTEXT carries in `lParam`; empty for a null pointer.
 QString TextOfSetText(LPARAM lParam);
 // WM_GETTEXT (into the caller's area of wParam bytes) and WM_GETTEXTLENGTH,
 // answered from a control's text.
