@@ -130,8 +130,8 @@ int RenderThreads() {
 
 void SetRenderThreads(int threads) { g_chosen.store(std::max(0, threads)); }
 
-void RunBands(int count, const std::function<void(int)>& band) {
-  const int threads = std::min(RenderThreads(), count);
+void RunBands(int count, int threads, const std::function<void(int)>& band) {
+  threads = std::min(threads, count);
   if (threads > 1 && ThePool().Run(count, threads, band)) return;
   for (int b = 0; b < count; ++b) band(b);
 }

@@ -15,8 +15,9 @@ int RenderThreads();
 // tests and benchmarks that compare thread counts.
 void SetRenderThreads(int threads);
 
-// Runs band(0) .. band(count - 1), on the pool and the calling thread, and
-// returns when all have returned. A band must not throw.
-void RunBands(int count, const std::function<void(int)>& band);
+// Runs band(0) .. band(count - 1) on at most `threads` threads, the calling
+// thread among them, and returns when all have returned. A band must not
+// throw.
+void RunBands(int count, int threads, const std::function<void(int)>& band);
 
 }  // namespace gdi_stretch

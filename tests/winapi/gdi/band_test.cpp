@@ -33,6 +33,11 @@ const BandCase kBandCases[] = {
     // Past 1024:1 a destination pixel takes evenly spaced samples.
     {"SampledAcross", 5000, 60, 4, 60, {0, 0, 3, 60, 0, 0, 5000, 60}, 16},
     {"SampledDown", 80, 5000, 80, 3, {0, 0, 80, 3, 0, 0, 80, 5000}, 16},
+    // Samples of a run-length row are taken by rising column, whichever way
+    // the destination runs.
+    {"SampledAcrossMirrored", 5000, 60, 4, 60, {3, 0, -3, 60, 0, 0, 5000, 60}, 16},
+    {"SampledPartialSourceMirrored", 9000, 40, 6, 50, {0, 49, 5, -47, 8999, 3, -8500, 30}, 16},
+    {"SampledBothWays", 7000, 7000, 5, 4, {0, 0, 5, 4, 0, 0, 7000, 7000}, 2},
 };
 
 class Bands : public testing::TestWithParam<BandCase> {
@@ -43,7 +48,12 @@ class Bands : public testing::TestWithParam<BandCase> {
 std::vector<std::uint32_t> Draw(const Stored& s, const BandCase& c, int threads) {
   gdi_stretch::SetRenderThreads(threads);
   Canvas canvas(c.canvasWidth, c.canvasHeight);
-  const DrawCall& d = c.call;
+  DrawCall d = c.call;
+  // Run-length rows are bottom-up whatever the other formats' order; the
+  // draw call's source y counts alike.
+  const BITMAPINFOHEADER& h = s.dib.Info()->bmiHeader;
+  const bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  if (rle && s.topDownPeers) d.ySrc = h.biHeight - d.ySrc - d.srcHeight;
   const int lines = StretchDIBits(canvas.dc(), d.xDest, d.yDest, d.destWidth, d.destHeight, d.xSrc, d.ySrc,
                                   d.srcWidth, d.srcHeight, s.dib.bits.data(), s.dib.Info(), DIB_RGB_COLORS, SRCCOPY,
                                   s.dib.bits.size());
@@ -56,9 +66,13 @@ TEST_P(Bands, ManyThreadsDrawWhatOneDraws) {
   const BandCase& c = GetParam();
   Generator g{std::mt19937(static_cast<unsigned>(c.width * 7919 + c.height))};
   Picture pic;
+  std::vector<std::uint32_t> first;
   for (const Stored& s : StoreEverywhere(g, c.width, c.height, c.colours, pic)) {
     const std::vector<std::uint32_t> alone = Draw(s, c, 1);
-    for (int threads : {2, 7, 16}) {
+    // Every format holds the same colours: all draw the same pixels.
+    if (first.empty()) first = alone;
+    EXPECT_TRUE(alone == first) << s.format << " against the first format";
+    for (int threads : {2, 3, 7, 16}) {
       EXPECT_TRUE(Draw(s, c, threads) == alone) << s.format << " on " << threads << " threads";
     }
   }
