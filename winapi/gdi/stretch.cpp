@@ -25,8 +25,10 @@ namespace {
 using namespace gdi_stretch;
 
 // Source and destination pixels a draw touches below which one thread draws
-// it alone: waking the others would cost more than it saves.
-constexpr i64 kWorthSharing = i64{1} << 18;
+// it alone: about two thirds of a millisecond of one thread's drawing, for
+// which waking the others (on a loaded machine, taking their cores from
+// other programs) is not worth it.
+constexpr i64 kWorthSharing = i64{1} << 20;
 constexpr int kFewestForRunLength = 4;
 // What the bands drawing at once may hold beside the plans, and beside the
 // picture's own bytes, of which they may add a sixteenth: a band's buffers
