@@ -169,14 +169,19 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_pDC->RealizePalette();
   const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
   const int lines = m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  // A large picture's pixels are the file's own pages: when another program
+  // cut the file short before or during the draw, the frame holds zeros in
+  // place of part of the picture, which must not pass for a picture shown.
+  // The frame ends black, as after any other failed load. Any other failed
+  // draw keeps the frame as it is, without a word.
+  const bool cut = lines == 0 && m_pDIB->IsCutShort();
+  if (cut) {
+    CBrush brush(RGB(0, 0, 0));
+    m_pDC->FillRect(&m_rcImageView, &brush);
+  }
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
-  // A large picture's pixels are the file's own pages: when another program
-  // cut the file short before or during the draw, the frame shows zeros in
-  // place of the picture, which must not pass for a picture shown. Any other
-  // failed draw keeps the frame as it is, without a word.
-  if (lines == 0 && m_pDIB->IsCutShort()) return 0;
-  return 1;
+  return cut ? 0 : 1;
 }
 
 void CPixDeckView::OnEditImage() {

@@ -172,4 +172,11 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
   }
 }
 
+std::uint64_t StretchDIBitsWorkingMemory(std::size_t cbBits) {
+  // A frame of 4096 x 4096 plans at most 256 samples of 8 bytes per column
+  // and a few words per row; its sample rows are within the bands' budget.
+  constexpr std::uint64_t kPlans = std::uint64_t{4096} * (kSamples * 8 + 64) * 2;
+  return kBandMemory + cbBits / 16 + kPlans;
+}
+
 const char* StretchDIBitsFailure() { return t_failure; }
