@@ -185,15 +185,14 @@ std::optional<Mounted> FindMounted(std::string_view mountinfo, std::string_view 
   return found;
 }
 
-// The folder and each above it up to the mount, the mount included unless
-// `withMount` is false.
-std::vector<std::string> UpToMount(const std::optional<Mounted>& m, bool withMount) {
+// The folder and each above it up to the mount, the mount included.
+std::vector<std::string> UpToMount(const std::optional<Mounted>& m) {
   std::vector<std::string> levels;
   if (!m) return levels;
   std::string folder = m->folder;
   for (;;) {
     if (folder.size() <= m->mount.size()) {
-      if (withMount) levels.push_back(m->mount);
+      levels.push_back(m->mount);
       break;
     }
     levels.push_back(folder);
@@ -231,17 +230,17 @@ using namespace limits_text;
 
 GroupFolders FindGroupFolders(std::string_view membership, std::string_view mountinfo) {
   GroupFolders folders;
-  // The root group of either version has no limit of its own (version 2's
-  // has no limit files at all), so it is left out.
+  // The mount itself is a level: in a container it is the container's own
+  // group, which holds the container's limits.
   if (const auto path = GroupPath(membership, "")) {
-    folders.memoryV2 = UpToMount(FindMounted(mountinfo, "", *path), false);
+    folders.memoryV2 = UpToMount(FindMounted(mountinfo, "", *path));
     folders.cpuV2 = folders.memoryV2;
   }
   if (const auto path = GroupPath(membership, "memory")) {
-    folders.memoryV1 = UpToMount(FindMounted(mountinfo, "memory", *path), false);
+    folders.memoryV1 = UpToMount(FindMounted(mountinfo, "memory", *path));
   }
   if (const auto path = GroupPath(membership, "cpu")) {
-    folders.cpuV1 = UpToMount(FindMounted(mountinfo, "cpu", *path), false);
+    folders.cpuV1 = UpToMount(FindMounted(mountinfo, "cpu", *path));
   }
   return folders;
 }
@@ -297,11 +296,27 @@ std::uint64_t RoomUnderGroups(const std::vector<std::string>& folders, const cha
   return room;
 }
 
+// The levels that have the file at all: a root group of version 2 has no
+// limit files, and a hierarchy without the controller none of its files.
+void KeepLevelsWith(std::vector<std::string>& folders, const char* file) {
+  std::erase_if(folders, [&](const std::string& folder) {
+    return ::access((folder + "/" + file).c_str(), F_OK) != 0;
+  });
+}
+
+GroupFolders ReadProcessGroupFolders() {
+  GroupFolders g = FindGroupFolders(ReadText("/proc/self/cgroup"), ReadText("/proc/self/mountinfo"));
+  KeepLevelsWith(g.memoryV2, "memory.max");
+  KeepLevelsWith(g.memoryV1, "memory.limit_in_bytes");
+  KeepLevelsWith(g.cpuV2, "cpu.max");
+  KeepLevelsWith(g.cpuV1, "cpu.cfs_quota_us");
+  return g;
+}
+
 }  // namespace
 
 const GroupFolders& ProcessGroupFolders() {
-  static const GroupFolders folders =
-      FindGroupFolders(ReadText("/proc/self/cgroup"), ReadText("/proc/self/mountinfo"));
+  static const GroupFolders folders = ReadProcessGroupFolders();
   return folders;
 }
 
@@ -311,8 +326,9 @@ std::uint64_t MachineMemoryAvailable() {
   return KeyedValue(text, "MemAvailable:").value_or(kNoLimit);
 }
 
-std::uint64_t GroupMemoryRoom() {
-  const GroupFolders& g = ProcessGroupFolders();
+std::uint64_t GroupMemoryRoom() { return GroupMemoryRoom(ProcessGroupFolders()); }
+
+std::uint64_t GroupMemoryRoom(const GroupFolders& g) {
   // What the kernel takes back before it refuses a group memory: its file
   // pages, active and inactive (version 1 counts them over the group and
   // the groups below it as "total_").
@@ -321,10 +337,7 @@ std::uint64_t GroupMemoryRoom() {
                                   "total_inactive_file"));
 }
 
-namespace {
-
-int ReadGroupCpuQuota() {
-  const GroupFolders& g = ProcessGroupFolders();
+int GroupCpuQuota(const GroupFolders& g) {
   int fewest = 0;
   auto take = [&](int cpus) {
     if (cpus > 0 && (fewest == 0 || cpus < fewest)) fewest = cpus;
@@ -342,10 +355,8 @@ int ReadGroupCpuQuota() {
   return fewest;
 }
 
-}  // namespace
-
 int GroupCpuQuota() {
-  static const int quota = ReadGroupCpuQuota();
+  static const int quota = GroupCpuQuota(ProcessGroupFolders());
   return quota;
 }
 

@@ -69,11 +69,13 @@ const GroupFolders& ProcessGroupFolders();
 // The memory available on the machine (MemAvailable), in bytes; kNoLimit
 // when it cannot be read.
 std::uint64_t MachineMemoryAvailable();
-// The least room under the memory limits of the process's groups; kNoLimit
-// when none is limited.
+// The least room under the memory limits of the process's groups (or of
+// `folders`); kNoLimit when none is limited.
 std::uint64_t GroupMemoryRoom();
-// The fewest CPUs that the quotas of the process's groups grant, read once;
-// 0 for none.
+std::uint64_t GroupMemoryRoom(const GroupFolders& folders);
+// The fewest CPUs that the quotas of the process's groups grant, read once
+// (or those of `folders`, read now); 0 for none.
 int GroupCpuQuota();
+int GroupCpuQuota(const GroupFolders& folders);
 
 }  // namespace pixdeck::host
