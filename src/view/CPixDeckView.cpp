@@ -11,6 +11,7 @@
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "view/PreviewMessages.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/profile.h"
@@ -125,14 +126,14 @@ void CPixDeckView::OnSelChangeBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnDoubleClickBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 int CPixDeckView::LoadPreview(const char* pszFileName) {
@@ -153,7 +154,7 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
     return 0;
   }
   if (!m_pPalette->Create(m_pDIB)) {
-    AfxMessageBox("Image contains more then 256 colours.\n");
+    AfxMessageBox(kTooManyColours);
     delete m_pPalette;
     delete m_pDIB;
     m_pPalette = nullptr;
