@@ -16,10 +16,11 @@
 namespace pixdeck {
 
 inline int CpusOfProcess() {
-  int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
+  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0
+                       ? std::max(1, CPU_COUNT(&set))
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int quota = host::GroupCpuQuota();
   return quota > 0 ? std::min(cpus, quota) : cpus;
 }
