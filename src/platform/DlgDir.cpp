@@ -13,24 +13,18 @@
 
 namespace {
 
-std::string CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
-
 // Whether a pattern's folder part is the current directory: none at all, or
 // one whose full drive path is the current one.
 bool NamesCurrentDirectory(std::string_view folder) {
   if (folder.empty()) return true;
   const std::string full = GetFullDrivePath(folder);
-  return !full.empty() && pixdeck::EqualNoCase(full, CurrentDirectory());
+  return !full.empty() && pixdeck::EqualNoCase(full, GetCurrentDirectoryPath());
 }
 
 // The current directory that no longer exists on the host, as a folder
 // with nothing in it: its drive and its place, no host path.
 DriveFolder VanishedCurrentFolder() {
-  const std::string current = CurrentDirectory();
+  const std::string current = GetCurrentDirectoryPath();
   DriveFolder folder;
   if (!pixdeck::HasDrivePart(current)) return folder;
   folder.letter = current[0];
@@ -85,7 +79,7 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
   if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, std::move(items));
-  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
+  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, GetCurrentDirectoryPath().c_str());
   return TRUE;
 }
 

@@ -24,13 +24,6 @@ namespace {
 // bytes), a separator and a terminator.
 constexpr int kSelectionArea = 255 + 2;
 
-// The current drive and directory, however long.
-CString CurrentDirectoryPath() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return CString(current);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
@@ -91,8 +84,59 @@ void CPixDeckView::OnDoubleClickDirList() {
   szSelection[0] = '\0';
   DlgDirSelectExA(m_hWnd, szSelection, kSelectionArea, IDC_DIRLIST);
   std::strcat(szSelection, "*.");
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+  ListFolder(szSelection);
+}
+
+void CPixDeckView::ListFolder(char* pszPattern) {
+  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
+  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+}
+
+void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
+  std::string path = lpszDrivePath;
+  std::string name;
+  if (!bFolder) {
+    const std::size_t cut = path.find_last_of('\\');
+    name = path.substr(cut + 1);
+    path.resize(cut + 1);
+  }
+  if (!path.ends_with('\\')) path += '\\';
+  // The folder's pattern goes whole, however long the path.
+  std::string pattern = path + "*.";
+  ListFolder(pattern.data());
+  if (bFolder) return;
+  // A folder that could not be listed after all (gone since it was looked
+  // up) is not current: a bare name would open a file of another folder.
+  std::string folder = path;
+  if (folder.size() > 3) folder.pop_back();
+  if (CurrentDirectoryPath().str() != folder) {
+    AfxMessageBox("Failed to load Image");
+    return;
+  }
+
+  // The list's entry of exactly this name (the search ignores case, and a
+  // folder may hold names that differ by case alone).
+  CWnd* pList = GetDlgItem(IDC_BMPLIST);
+  const LRESULT first =
+      pList->SendMessage(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  for (LRESULT row = first; row != LB_ERR;) {
+    std::string text(static_cast<std::size_t>(pList->SendMessage(LB_GETTEXTLEN, row)), '\0');
+    pList->SendMessage(LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    if (text == name) {
+      pList->SendMessage(LB_SETCURSEL, row);
+      OnSelChangeBmpList();
+      return;
+    }
+    row = pList->SendMessage(LB_FINDSTRING, row, reinterpret_cast<LPARAM>(name.c_str()));
+    if (row == first) break;
+  }
+  // Not a name the list shows: previewed as a click would preview it.
+  m_wndImageView.GetClientRect(&m_rcImageView);
+  CBrush brush(RGB(0, 0, 0));
+  CDC* pDC = m_wndImageView.GetDC();
+  pDC->FillRect(&m_rcImageView, &brush);
+  m_wndImageView.ReleaseDC(pDC);
+  if (!LoadPreview(name.c_str())) AfxMessageBox("Failed to load Image");
 }
 
 void CPixDeckView::OnChangeDirectory() {
@@ -201,12 +245,13 @@ void CPixDeckView::OnEditImage() {
   // drive's root, or another folder, and hand the editor another picture.
   // The join goes whole, however long: a path cut to an area would name
   // another file, or none.
-  CString strFilePath = CurrentDirectoryPath();
+  CString strFilePath(GetCurrentDirectoryPath());
   if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
   strFilePath += szFileName;
 
   const char* const kInvalidViewer =
-      "You have specified an invalid image viewer in the Preferences!\nPlease provide the correct location to "
+      "You have specified an invalid image viewer in the Preferences!\nPlease "
+      "provide the correct location to "
       "your viewer.";
   if (std::strspn(szCommand, " \t") == std::strlen(szCommand)) {
     AfxMessageBox(kInvalidViewer);

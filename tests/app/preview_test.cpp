@@ -466,7 +466,7 @@ TEST_F(PreviewTest, AtMostOneImageIsHeldAfterManyLoads) {
   BmpRecipe recipe;
   recipe.bitCount = 24;
   Picture("c.bmp", dibtest::BuildBmp(recipe));  // a failed palette lets go of both
-  RunProgram([this] {
+  RunProgram([] {
     ClickEntry(IDC_BMPLIST, "a.bmp");
     const std::size_t afterFirst = dibtest::LiveArrayBlocks();
     for (int i = 0; i < 50; ++i) {

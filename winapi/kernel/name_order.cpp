@@ -45,11 +45,13 @@ SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded)
 constexpr std::size_t kPartSize = 32768;
 constexpr unsigned kMostParts = 8;
 
-// Runs task(0) .. task(count - 1), on threads of their own where the system
-// gives them, and returns when all have run. False when a task failed (it
-// ran out of memory folding a name): its range is then unsorted, though
-// still holding every key once.
+// Runs task(0) .. task(count - 1), none for a count of 0, on threads of
+// their own where the system gives them, and returns when all have run.
+// False when a task failed (it ran out of memory folding a name): the keys
+// of its range are then in no order to rely on, since a sort left by a
+// throwing comparison promises nothing of them, and the caller starts over.
 bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
+  if (count == 0) return true;
   std::atomic<bool> failed{false};
   auto guarded = [&](unsigned i) {
     try {

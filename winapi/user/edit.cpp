@@ -51,12 +51,6 @@ class EditField : public QLineEdit {
   WindowLink link_;
 };
 
-EditField* FieldOf(HWND hwnd) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || rec->kind != WindowKind::Edit) return nullptr;
-  return static_cast<EditField*>(rec->widget.data());
-}
-
 }  // namespace
 
 namespace user_internal {
@@ -64,22 +58,21 @@ namespace user_internal {
 QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
   auto* field = new EditField(hwnd, parentWidget);
   field->setText(FromUtf8(text ? text : ""));
-  field->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  field->setFocusPolicy(FocusPolicyOf(hwnd));
   return field;
 }
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  EditField* field = FieldOf(hwnd);
+  auto* field = ControlWidget<EditField>(hwnd, WindowKind::Edit);
   if (!field) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
-      field->setText(FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""));
+      field->setText(TextOfSetText(lParam));
       Notify(hwnd, EN_CHANGE);
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(ToUtf8(field->text()), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(ToUtf8(field->text()).size());
+      return AnswerTextQuery(ToUtf8(field->text()), message, wParam, lParam);
     case EM_LIMITTEXT: {
       const int limit = static_cast<int>(wParam);
       field->setMaxLength(limit > 0 ? limit : 32767);

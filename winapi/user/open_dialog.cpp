@@ -175,8 +175,7 @@ void Accept(HWND dialog, OpenRun& run) {
 // Where the dialog starts: the current directory, else its drive's root,
 // else the first drive's.
 DriveFolder StartFolder() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+  const std::string current = GetCurrentDirectoryPath();
   DriveFolder folder = ResolveDriveFolder(current);
   if (folder.error != 0 && current.size() >= 2) folder = ResolveDriveFolder(current.substr(0, 2) + "\\");
   for (char letter : GetDriveLetters()) {

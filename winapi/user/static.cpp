@@ -193,10 +193,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (label) label->SetWindowsText(rec->text);
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(label ? label->WindowsText() : rec->text, reinterpret_cast<char*>(lParam),
-                      static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(label ? label->WindowsText().size() : rec->text.size());
+      return AnswerTextQuery(label ? label->WindowsText() : rec->text, message, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }

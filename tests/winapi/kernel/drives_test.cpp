@@ -232,6 +232,28 @@ TEST_F(DrivesTest, CurrentDirectoryAreaTooSmallGivesTheSizeNeeded) {
   EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), 11u);
   EXPECT_EQ(GetCurrentDirectoryA(11, buffer), 10u);
   EXPECT_STREQ(buffer, "P:\\Holiday");
+  EXPECT_EQ(GetCurrentDirectoryPath(), "P:\\Holiday");
+}
+
+// Whole, however long, for callers without an area of their own; a root
+// keeps its separator.
+TEST_F(DrivesTest, TheCurrentDirectoryPathComesWhole) {
+  std::string deep = "pics";
+  std::string expected = "P:";
+  for (int i = 0; i < 12; ++i) {
+    const std::string part = "folder with a long name " + std::to_string(i);
+    deep += "/" + part;
+    expected += "\\" + part;
+  }
+  tree.MakeDir(deep);
+  ASSERT_GT(expected.size(), 255u);
+  ASSERT_TRUE(SetCurrentDirectoryA(expected.c_str()));
+  EXPECT_EQ(GetCurrentDirectoryPath(), expected);
+  std::string area(GetCurrentDirectoryA(0, nullptr), '\0');
+  EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(area.size()), area.data()), expected.size());
+  EXPECT_STREQ(area.c_str(), expected.c_str());
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\"));
+  EXPECT_EQ(GetCurrentDirectoryPath(), "P:\\");
 }
 
 TEST_F(DrivesTest, StartUpTakesTheWorkingDirectoryMappedBack) {

@@ -330,8 +330,11 @@ TEST_F(OpenDialogTest, CancelledByEveryWayLeavesTheAreaAlone) {
          Key(Qt::Key_Return);
        }},
   };
-  for (const auto& [name, way] : ways) {
-    SCOPED_TRACE(name);
+  for (const auto& entry : ways) {
+    SCOPED_TRACE(entry.first);
+    // Clang 14 lets no lambda capture a structured binding: the step gets a
+    // name of its own.
+    const auto& way = entry.second;
     std::string chosen;
     EXPECT_FALSE(Open(
         [&](HWND d) {
