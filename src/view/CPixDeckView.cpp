@@ -109,8 +109,8 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   // up) is not current: a bare name would open a file of another folder.
   std::string folder = path;
   if (folder.size() > 3) folder.pop_back();
-  if (CurrentDirectoryPath().str() != folder) {
-    AfxMessageBox("Failed to load Image");
+  if (GetCurrentDirectoryPath() != folder) {
+    AfxMessageBox(kFailedToLoadImage);
     return;
   }
 
@@ -136,7 +136,7 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   CDC* pDC = m_wndImageView.GetDC();
   pDC->FillRect(&m_rcImageView, &brush);
   m_wndImageView.ReleaseDC(pDC);
-  if (!LoadPreview(name.c_str())) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(name.c_str())) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnChangeDirectory() {
