@@ -114,11 +114,21 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;  // a flush: nothing is held back
   std::string sectionName(TrimBlanks(section));
   std::string keyName = key == nullptr ? std::string() : std::string(TrimBlanks(key));
-  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string::npos) return FALSE;
-  if (key != nullptr && (HasLineBreak(keyName) || keyName.find('=') != std::string::npos ||
-                         (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))))
+  // A text refused for what it holds says so (EILSEQ), apart from a file
+  // that cannot be written, so that a caller can tell the user which it was.
+  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string::npos) {
+    errno = EILSEQ;
     return FALSE;
-  if (value != nullptr && HasLineBreak(value)) return FALSE;
+  }
+  if (key != nullptr && (HasLineBreak(keyName) || keyName.find('=') != std::string::npos ||
+                         (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';')))) {
+    errno = EILSEQ;
+    return FALSE;
+  }
+  if (value != nullptr && HasLineBreak(value)) {
+    errno = EILSEQ;
+    return FALSE;
+  }
 
   ProfileFile file = LocateProfile(fileName);
   if (file.error != 0) {
