@@ -1,5 +1,6 @@
 #include "platform/DlgDir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "winapi/kernel/directory.h"
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
 #include "winapi/kernel/text.h"
 
@@ -43,7 +45,12 @@ int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std:
     AppendDriveEntries(items);
     // A listing of the drives alone needs nothing of the folder: reading it
     // would cost a pass over a large folder at every Refresh and double-click.
-    if (!(fileType & DDL_DIRECTORY)) return 0;
+    // It must still be a folder that can be read, opened without a pass:
+    // one that may be entered but not read would become current with the
+    // BMP list still showing the files of the folder before, and a click on
+    // one of them would open a file of this folder under that name.
+    if (!(fileType & DDL_DIRECTORY))
+      return target.hostPath.empty() ? 0 : pixdeck::host::FolderReader(target.hostPath).Error();
   }
   if (fileType & DDL_DIRECTORY) return AppendFolderEntries(target, mask, filter, &items, nullptr);
   return AppendFolderEntries(target, mask, filter, nullptr, &items);
@@ -68,13 +75,17 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   if (currentGone) {
     target = VanishedCurrentFolder();
   } else if (target.error != 0) {
+    errno = target.error;
     return FALSE;
   }
   std::vector<ListBoxItem> items;
-  if (Gather(target, mask, fileType, items) != 0) return FALSE;
+  if (int error = Gather(target, mask, fileType, items)) {
+    errno = error;
+    return FALSE;
+  }
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!currentGone && !EnterDriveFolder(target)) return FALSE;
+  if (!currentGone && !EnterDriveFolder(target)) return FALSE;  // errno set
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
