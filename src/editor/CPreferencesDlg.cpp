@@ -18,10 +18,11 @@ std::string WhyNotStored(int error) {
   switch (error) {
     case EILSEQ:
       return "the location holds a line break, which the file cannot keep";
-    case EACCES:
+    case EACCES:  // the file read-only, or its folder closed to the user
     case EPERM:
+      return "access denied";
     case EROFS:
-      return "the file is read-only";
+      return "the disk is read-only";
     case EINVAL:
       return "it is not a regular file";
     case EFBIG:

@@ -248,7 +248,7 @@ TEST_F(PreferencesTest, ALocationTheProfileDidNotTakeIsToldAndStaysInTheDialog) 
          std::ofstream(p, std::ios::binary) << before;
          fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
-       QStringLiteral("/usr/bin/ed"), "the file is read-only"},
+       QStringLiteral("/usr/bin/ed"), "access denied"},
       {"larger than 32 MB",
        [&](const fs::path& p) {
          std::ofstream(p, std::ios::binary) << before;
