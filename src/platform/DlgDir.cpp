@@ -45,12 +45,7 @@ int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std:
     AppendDriveEntries(items);
     // A listing of the drives alone needs nothing of the folder: reading it
     // would cost a pass over a large folder at every Refresh and double-click.
-    // It must still be a folder that can be read, opened without a pass:
-    // one that may be entered but not read would become current with the
-    // BMP list still showing the files of the folder before, and a click on
-    // one of them would open a file of this folder under that name.
-    if (!(fileType & DDL_DIRECTORY))
-      return target.hostPath.empty() ? 0 : pixdeck::host::FolderReader(target.hostPath).Error();
+    if (!(fileType & DDL_DIRECTORY)) return 0;
   }
   if (fileType & DDL_DIRECTORY) return AppendFolderEntries(target, mask, filter, &items, nullptr);
   return AppendFolderEntries(target, mask, filter, nullptr, &items);
@@ -77,6 +72,18 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   } else if (target.error != 0) {
     errno = target.error;
     return FALSE;
+  }
+  // A folder to move to must be one that can be read, also when the listing
+  // reads nothing of it (the drives alone); opening it is enough. One that
+  // may be entered but not read would become current with the BMP list
+  // still showing the files of the folder before, and a click on one of
+  // them would open a file of this folder under that name. The current
+  // folder itself, closed since it was entered, still lists the drives.
+  if (!currentGone && !NamesCurrentDirectory(split.folder)) {
+    if (int error = pixdeck::host::FolderReader(target.hostPath).Error()) {
+      errno = error;
+      return FALSE;
+    }
   }
   std::vector<ListBoxItem> items;
   if (int error = Gather(target, mask, fileType, items)) {

@@ -266,6 +266,24 @@ TEST_F(NavigationTest, ADoubleClickOnAFolderThatCannotBeListedTellsWhyAndChanges
   }
 }
 
+// The folder the user is in is closed from outside (read permission taken
+// away, entering left): Refresh still lists the drives, and the folder
+// stays current. Not for root, whom the permissions do not hold.
+TEST_F(NavigationTest, RefreshInAFolderClosedFromOutsideListsTheDrives) {
+  if (geteuid() == 0) GTEST_SKIP() << "the permissions do not hold for root";
+  RunProgram([this] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    ASSERT_EQ(::chmod((dir_ / "pics/Holiday").c_str(), 0311), 0);
+    ClickRefresh();
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+    ::chmod((dir_ / "pics/Holiday").c_str(), 0755);
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
 TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) {
   RunProgram([] {
     SetField("P:\\Holiday");
