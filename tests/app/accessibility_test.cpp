@@ -137,4 +137,57 @@ TEST_F(AccessibilityTest, AboutBoxIsAModalDialogOfItsOwn) {
   });
 }
 
+// Every dialog the user meets, real (no recorder in its place): a screen
+// reader hears which button Enter presses, and a message box as an alert.
+struct DialogCase {
+  const char* name;
+  UINT command;  // the command that brings it up; 0: a click on a file that is no picture
+  QAccessible::Role role;
+  const char* defaultButton;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogRoleTest : public ProgramTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogRoleTest, TheDefaultButtonSaysSoAndAMessageBoxIsAnAlert) {
+  const DialogCase& c = GetParam();
+  StartInPicturesOnP();
+  MakeFile("pics/bad.bmp", "BM not a picture");
+  SetShellDialogs(nullptr);
+  bool seen = false;
+  RunProgram([&] {
+    WhenDialogUp([&](HWND dialog) {
+      seen = true;
+      QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Widget(dialog));
+      EXPECT_EQ(box->role(), c.role);
+      std::vector<std::string> defaults;
+      int buttons = 0;
+      for (int i = 0; i < box->childCount(); ++i) {
+        QAccessibleInterface* child = box->child(i);
+        if (child->role() != QAccessible::Button) continue;
+        ++buttons;
+        if (child->state().defaultButton) defaults.push_back(Name(child));
+      }
+      EXPECT_GE(buttons, 1);
+      EXPECT_EQ(defaults, std::vector<std::string>{c.defaultButton});
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+    if (c.command != 0) {
+      SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(c.command, 0), 0);
+    } else {
+      ClickEntry(IDC_BMPLIST, "bad.bmp");
+    }
+    EXPECT_TRUE(seen);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogRoleTest,
+    ::testing::Values(DialogCase{"Preferences", ID_FILE_PREFERENCES, QAccessible::Dialog, "OK"},
+                      DialogCase{"About", ID_APP_ABOUT, QAccessible::Dialog, "OK"},
+                      DialogCase{"Open", ID_FILE_OPEN, QAccessible::Dialog, "OK"},
+                      DialogCase{"MessageBox", 0, QAccessible::AlertMessage, "OK"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

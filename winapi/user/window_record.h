@@ -47,6 +47,7 @@ struct DialogState {
   ModalRun* modal = nullptr;
   bool endedEarly = false;  // EndDialog before the modal run started
   INT_PTR earlyResult = 0;
+  bool alert = false;  // a message box: screen readers read it out on their own
 };
 
 struct WindowRecord {
@@ -182,6 +183,9 @@ void ListBoxDoubleClickByUser(HWND listBox, int row);
 // The message box drawn as a dialog of our own, modal over `owner`;
 // returns the id of the answer.
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
+// What Escape or the close box answer for a box of `type`: Cancel where it
+// has one, else the answer that commits to nothing (No, or OK alone).
+int MessageBoxClosedAnswer(UINT type);
 // Places a pop-up over the middle of its owner, or of the screen without one.
 void CentreOverOwner(HWND box, HWND owner);
 
