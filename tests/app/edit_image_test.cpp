@@ -289,7 +289,9 @@ TEST_P(UnselectedTest, EditsThePictureShownOrSaysThereIsNone) {
     EXPECT_EQ(dialogs_.boxes[0].caption, "PixDeck");
     EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
   });
-  if (!c.arg) EXPECT_TRUE(Editors(0).empty()) << "nothing was started";
+  if (!c.arg) {
+    EXPECT_TRUE(Editors(0).empty()) << "nothing was started";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnselectedTest, testing::ValuesIn(kUnselected),

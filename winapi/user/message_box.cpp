@@ -129,7 +129,7 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
   BoxRun run{&request, ButtonsOf(request.type)};
 
   // The text's size in dialog units of the box's font.
-  const SIZE units = ComputeBaseUnits(kFont, kPointSize, 1.0);
+  const SIZE units = ComputeBaseUnits(kFont, kPointSize);
   const QFontMetrics metrics(DialogFont(kFont, kPointSize));
   const QString text = FromUtf8(request.text);
   const QRect bounds = metrics.boundingRect(QRect(0, 0, kMaxTextWidth * units.cx / 4, 1 << 20),

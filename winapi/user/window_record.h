@@ -43,7 +43,8 @@ struct ModalRun {
 };
 
 struct DialogState {
-  SIZE baseUnits{0, 0};
+  double unitX = 0;  // the base units in device pixels, unrounded (DialogUnits)
+  double unitY = 0;
   ModalRun* modal = nullptr;
   bool endedEarly = false;  // EndDialog before the modal run started
   INT_PTR earlyResult = 0;
@@ -202,8 +203,20 @@ struct SurfaceAccess {
 };
 SurfaceAccess* SurfaceOf(HWND hwnd);
 
-// Dialog units: the base units of a template's font in device pixels.
-SIZE ComputeBaseUnits(const char* fontName, WORD pointSize, qreal ratio);
+// Dialog units: the base units of a template's font (its average character
+// width and its height) in whole pixels at scale 1, as the window system
+// counts them there.
+SIZE ComputeBaseUnits(const char* fontName, WORD pointSize);
+// The same base units on a screen of `ratio` device pixels to the pixel, in
+// device pixels and unrounded, and dialog units turned into device pixels.
+struct DialogUnits {
+  double cx = 0;
+  double cy = 0;
+  int ToX(int v) const;
+  int ToY(int v) const;
+  SIZE Rounded() const;
+};
+DialogUnits ComputeDialogUnits(const char* fontName, WORD pointSize, qreal ratio);
 QFont DialogFont(const char* fontName, WORD pointSize);
 int MulDivRound(int value, int numerator, int denominator);
 
