@@ -32,7 +32,13 @@ void EndRequested() {
 int AfxWinMain(int argc, char** argv) {
   CWinApp* pApp = AfxGetApp();
   if (pApp == nullptr) return 1;  // a program without an application object
-  if (!::InitWindowSystem(argc, argv)) return 1;
+  pApp->m_argc = argc;
+  pApp->m_argv = argv;
+  int nExitAtOnce = 0;
+  if (!pApp->InitCommandLine(&nExitAtOnce)) return nExitAtOnce;
+  // The window system gets the program's name alone: the words after it are
+  // the program's, and a name such as "-reverse" must not change the look.
+  if (!::InitWindowSystem(argc > 0 ? 1 : 0, argv)) return 1;
   ::InitDrives();
 
   // A second run in one process starts from nothing the first one left.

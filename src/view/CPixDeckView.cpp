@@ -11,6 +11,7 @@
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "view/PreviewMessages.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/profile.h"
@@ -22,13 +23,6 @@ namespace {
 // A selection of the directory list: the longest name the host allows (255
 // bytes), a separator and a terminator.
 constexpr int kSelectionArea = 255 + 2;
-
-// The current drive and directory, however long.
-CString CurrentDirectoryPath() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return CString(current);
-}
 
 }  // namespace
 
@@ -90,8 +84,59 @@ void CPixDeckView::OnDoubleClickDirList() {
   szSelection[0] = '\0';
   DlgDirSelectExA(m_hWnd, szSelection, kSelectionArea, IDC_DIRLIST);
   std::strcat(szSelection, "*.");
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+  ListFolder(szSelection);
+}
+
+void CPixDeckView::ListFolder(char* pszPattern) {
+  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
+  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+}
+
+void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
+  std::string path = lpszDrivePath;
+  std::string name;
+  if (!bFolder) {
+    const std::size_t cut = path.find_last_of('\\');
+    name = path.substr(cut + 1);
+    path.resize(cut + 1);
+  }
+  if (!path.ends_with('\\')) path += '\\';
+  // The folder's pattern goes whole, however long the path.
+  std::string pattern = path + "*.";
+  ListFolder(pattern.data());
+  if (bFolder) return;
+  // A folder that could not be listed after all (gone since it was looked
+  // up) is not current: a bare name would open a file of another folder.
+  std::string folder = path;
+  if (folder.size() > 3) folder.pop_back();
+  if (GetCurrentDirectoryPath() != folder) {
+    AfxMessageBox(kFailedToLoadImage);
+    return;
+  }
+
+  // The list's entry of exactly this name (the search ignores case, and a
+  // folder may hold names that differ by case alone).
+  CWnd* pList = GetDlgItem(IDC_BMPLIST);
+  const LRESULT first =
+      pList->SendMessage(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  for (LRESULT row = first; row != LB_ERR;) {
+    std::string text(static_cast<std::size_t>(pList->SendMessage(LB_GETTEXTLEN, row)), '\0');
+    pList->SendMessage(LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    if (text == name) {
+      pList->SendMessage(LB_SETCURSEL, row);
+      OnSelChangeBmpList();
+      return;
+    }
+    row = pList->SendMessage(LB_FINDSTRING, row, reinterpret_cast<LPARAM>(name.c_str()));
+    if (row == first) break;
+  }
+  // Not a name the list shows: previewed as a click would preview it.
+  m_wndImageView.GetClientRect(&m_rcImageView);
+  CBrush brush(RGB(0, 0, 0));
+  CDC* pDC = m_wndImageView.GetDC();
+  pDC->FillRect(&m_rcImageView, &brush);
+  m_wndImageView.ReleaseDC(pDC);
+  if (!LoadPreview(name.c_str())) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnChangeDirectory() {
@@ -125,14 +170,14 @@ void CPixDeckView::OnSelChangeBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnDoubleClickBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 int CPixDeckView::LoadPreview(const char* pszFileName) {
@@ -154,7 +199,7 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
     return 0;
   }
   if (!m_pPalette->Create(m_pDIB)) {
-    AfxMessageBox("Image contains more then 256 colours.\n");
+    AfxMessageBox(kTooManyColours);
     delete m_pPalette;
     delete m_pDIB;
     m_pPalette = nullptr;
@@ -170,13 +215,19 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_pDC->RealizePalette();
   const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
   const int lines = m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  // A large picture's pixels are the file's own pages: when another program
+  // cut the file short before or during the draw, the frame holds zeros in
+  // place of part of the picture, which must not pass for a picture shown.
+  // The frame ends black, as after any other failed load. Any other failed
+  // draw keeps the frame as it is, without a word.
+  const bool cut = lines == 0 && m_pDIB->IsCutShort();
+  if (cut) {
+    CBrush brush(RGB(0, 0, 0));
+    m_pDC->FillRect(&m_rcImageView, &brush);
+  }
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
-  // A large picture's pixels are the file's own pages: when another program
-  // cut the file short before or during the draw, the frame shows zeros in
-  // place of the picture, which must not pass for a picture shown. Any other
-  // failed draw keeps the frame as it is, without a word.
-  if (lines == 0 && m_pDIB->IsCutShort()) return 0;
+  if (cut) return 0;
   // Kept whole, as the drive path it was opened by, for Edit Image once the
   // list has moved on.
   m_strShownFile = CString(::GetFullDrivePath(pszFileName));
@@ -198,7 +249,7 @@ void CPixDeckView::OnEditImage() {
   // another file, or none.
   CString strFilePath;
   if (szFileName[0] != '\0') {
-    strFilePath = CurrentDirectoryPath();
+    strFilePath = CString(GetCurrentDirectoryPath());
     if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
     strFilePath += szFileName;
   } else {
@@ -213,7 +264,8 @@ void CPixDeckView::OnEditImage() {
   }
 
   const char* const kInvalidViewer =
-      "You have specified an invalid image viewer in the Preferences!\nPlease provide the correct location to "
+      "You have specified an invalid image viewer in the Preferences!\nPlease "
+      "provide the correct location to "
       "your viewer.";
   if (std::strspn(szCommand, " \t") == std::strlen(szCommand)) {
     AfxMessageBox(kInvalidViewer);

@@ -18,6 +18,12 @@ class CPixDeckView : public CFormView {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnInitialUpdate() override;
 
+  // Starts at a name from outside (the command line), a full drive path: a
+  // folder is listed as a double-click on it lists it; a file's folder is
+  // listed and the file selected and previewed as a click on it does, and a
+  // file that the list does not show is previewed all the same.
+  void StartAt(LPCSTR lpszDrivePath, BOOL bFolder);
+
   DECLARE_MESSAGE_MAP()
 
  protected:
@@ -32,6 +38,9 @@ class CPixDeckView : public CFormView {
   void OnEditImage();
 
   int LoadPreview(const char* pszFileName);
+  // The two listings of a double-click on a folder: the drives, then the
+  // folder's subdirectories; the directory field's change lists its files.
+  void ListFolder(char* pszPattern);
   void CalcImageViewRect();
 
  private:

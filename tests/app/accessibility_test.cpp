@@ -84,7 +84,7 @@ TEST_F(AccessibilityTest, MainWindowIsAFrameWhoseControlsAreItsChildrenNamedByTh
 TEST_F(AccessibilityTest, ListEntriesAndTheFieldsTextAreRead) {
   MakeFile("b.bmp", "BM");
   MakeFile("a.bmp", "BM");
-  RunProgram([this] {
+  RunProgram([] {
     HWND list = Control(IDC_BMPLIST);
     const std::vector<std::string> entries = {"a.bmp", "b.bmp"};
     ListBoxSetItems(list, entries);

@@ -75,7 +75,9 @@ void ProgramTest::TearDown() {
   fs::remove_all(dir_, ec);
 }
 
-int ProgramTest::RunProgram(std::function<void()> script) {
+int ProgramTest::RunProgram(std::function<void()> script) { return RunProgramWith({}, std::move(script)); }
+
+int ProgramTest::RunProgramWith(const std::vector<std::string>& args, std::function<void()> script) {
   Later([script] {
     script();
     if (MainWindow() && IsWindow(MainWindow())) PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
@@ -92,8 +94,11 @@ int ProgramTest::RunProgram(std::function<void()> script) {
     }
   });
   static char arg0[] = "pixdeck";
-  char* argv[] = {arg0, nullptr};
-  const int code = AfxWinMain(1, argv);
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{arg0};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code = AfxWinMain(static_cast<int>(argv.size() - 1), argv.data());
   if (PendingWatch::FailPending() > 0) ADD_FAILURE() << "a window the steps waited for never came up";
   done = true;
   watchdog.join();
@@ -191,11 +196,7 @@ void ProgramTest::DoubleClickEntry(int listId, const std::string& text) {
   Settle();
 }
 
-std::string ProgramTest::CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
+std::string ProgramTest::CurrentDirectory() { return GetCurrentDirectoryPath(); }
 
 void ProgramTest::StartIn(const fs::path& folder) {
   if (oldCwd_.empty()) oldCwd_ = fs::current_path();

@@ -30,6 +30,8 @@ class ProgramTest : public ::testing::Test {
   // program; should it return with the main window still open, the window
   // is closed so that the run always ends. Returns the exit code.
   int RunProgram(std::function<void()> script);
+  // The same with `args` after the program's name on its command line.
+  int RunProgramWith(const std::vector<std::string>& args, std::function<void()> script);
 
   // Runs `step` from the message loop after what is waiting now, e.g. inside
   // the nested loop of a modal dialog that the current step opens.

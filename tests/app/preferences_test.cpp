@@ -303,7 +303,7 @@ TEST_F(PreferencesTest, StoringWhatIsStoredAlreadyLeavesTheProfilesAlone) {
   struct stat settingsBefore {};
   ASSERT_EQ(stat(WinIni().c_str(), &winBefore), 0);
   ASSERT_EQ(stat(settings.c_str(), &settingsBefore), 0);
-  RunProgram([this] {
+  RunProgram([] {
     EXPECT_TRUE(Open(CloseBy::OkButton,
                      [](HWND dialog) { EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "/usr/bin/ed"); }));
     EXPECT_TRUE(Open(CloseBy::Enter));

@@ -62,7 +62,9 @@ TEST_P(ProfileUpdateTest, ChangesOnlyWhatItReturns) {
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_FALSE(seen[2].has_value());
   EXPECT_EQ(tree.ReadFile("config/pixdeck/U.INI"), c.after ? c.after : c.before);
-  if (!c.after) EXPECT_EQ(InodeOf(Ini("U.INI")), before) << "written again";
+  if (!c.after) {
+    EXPECT_EQ(InodeOf(Ini("U.INI")), before) << "written again";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileUpdateTest, ::testing::ValuesIn(kUpdates),
