@@ -212,6 +212,9 @@ struct OpenFailureCase {
   const char* message;  // with %1 for the file's drive path
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
 const OpenFailureCase kOpenFailures[] = {
     {"Missing", "missing.bmp", "Not found: %1."},
     {"MissingFolder", "nofolder/x.bmp", "Not found: %1."},
@@ -257,6 +260,9 @@ struct SettingsCase {
   const char* after;   // the file after the run, null for none
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 const SettingsCase kSettings[] = {
     {"NoFileNothingChanged", nullptr, nullptr, nullptr},
     {"File2EmptyKeepsFile3",
@@ -296,6 +302,9 @@ struct RecentRunCase {
   const char* opened;               // file name opened in the test folder
   std::vector<std::string> after;   // File1..File4 after the run, "%" = the opened file's path
 };
+
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const RecentRunCase& c, std::ostream* os) { *os << c.name; }
 
 class RecentRunTest : public FrameworkTest, public ::testing::WithParamInterface<RecentRunCase> {};
 
