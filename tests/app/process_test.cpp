@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +84,9 @@ class ProcessTest : public ::testing::Test {
     return result;
   }
 
-  Child Start(const std::string& exeName, const std::vector<std::string>& steps) {
+  // `environment` (NAME=value each) comes on top of the headless platform.
+  Child Start(const std::string& exeName, const std::vector<std::string>& steps,
+              const std::vector<std::string>& environment = {}) {
     const fs::path program = dir_ / "bin" / exeName;
     fs::create_directories(program.parent_path());
     if (!fs::exists(program)) fs::copy_file(SCRIPTED_PIXDECK, program);
@@ -96,6 +101,14 @@ class ProcessTest : public ::testing::Test {
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      for (const std::string& entry : environment) {
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos) {
+          unsetenv(entry.c_str());
+        } else {
+          setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+      }
       std::vector<char*> argv;
       std::string arg0 = program.string();
       argv.push_back(arg0.data());
@@ -283,5 +296,123 @@ TEST_F(ProcessTest, AnotherExecutableKeepsItsOwnSettingsButStillSaysPixDeck) {
   EXPECT_TRUE(fs::exists(SettingsFile("VIEWER")));
   EXPECT_FALSE(fs::exists(SettingsFile("pixdeck")));
 }
+
+// ------------------------------------------------- the display goes away
+
+// A display server of the test's own, killed under the program.
+struct Server {
+  pid_t pid = -1;
+  std::vector<std::string> environment;  // how a client reaches it
+};
+
+bool OnPath(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((fs::path(folder) / name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Xvfb on the first display number from 150 on that it can take: it says
+// the number on a pipe once it takes connections, or ends, its number
+// taken by another server.
+Server StartXvfb() {
+  for (int number = 150; number < 200; ++number) {
+    int ready[2];
+    if (pipe(ready) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      const std::string display = ":" + std::to_string(number);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd",
+             fd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char said[16] = {};
+    const ssize_t n = read(ready[0], said, sizeof said - 1);
+    close(ready[0]);
+    if (n > 0) return Server{pid, {"DISPLAY=:" + std::to_string(number), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"}};
+    waitpid(pid, nullptr, 0);
+  }
+  return {};
+}
+
+// A headless weston on a socket of its own in a runtime folder of its own:
+// ready once the socket is there, or failed once weston has ended.
+Server StartWeston(const fs::path& runtime) {
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, runtime.c_str(), IN_CREATE) < 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--width=1280",
+           "--height=1024", "--socket=pixdeck-gone", "--idle-time=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool up = false;
+  while (!up && !fs::exists(runtime / "pixdeck-gone")) {
+    pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (poll(fds, ended >= 0 ? 2 : 1, -1) < 0 || (fds[1].revents & POLLIN)) break;
+    alignas(inotify_event) char buffer[4096];
+    if (read(watch, buffer, sizeof buffer) <= 0) break;
+  }
+  up = fs::exists(runtime / "pixdeck-gone");
+  close(watch);
+  if (ended >= 0) close(ended);
+  if (!up) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return {};
+  }
+  return Server{pid,
+                {"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=pixdeck-gone", "QT_QPA_PLATFORM=wayland",
+                 "DISPLAY"}};
+}
+
+struct DisplayCase {
+  const char* name;
+  const char* server;  // the program that runs the display
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayGoneTest : public ProcessTest, public testing::WithParamInterface<DisplayCase> {};
+
+// The X server or the compositor killed while a file is open: the program
+// ends with code 1, as the window system ends it, and the file is in the
+// recent list all the same.
+TEST_P(DisplayGoneTest, EndsWithCode1AndTheSettingsWritten) {
+  const DisplayCase& c = GetParam();
+  if (!OnPath(c.server)) GTEST_SKIP() << c.server << " is not installed";
+  const Server server = std::string(c.server) == "Xvfb" ? StartXvfb() : StartWeston(dir_ / "runtime");
+  ASSERT_GT(server.pid, 0) << c.server << " did not start";
+  const fs::path picture = MakePicture("picture.bmp");
+  Child child = Start("pixdeck", {"open=" + picture.string(), "ready"}, server.environment);
+  const bool ready = ReadUntil(child, "ready");
+  kill(server.pid, SIGKILL);
+  waitpid(server.pid, nullptr, 0);
+  const ChildResult result = Finish(child);
+  ASSERT_TRUE(ready) << result.output;
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_EQ(ReadSettings("pixdeck"), "[Recent File List]\nFile1=" + HostToDrivePath(picture.string()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DisplayGoneTest,
+                         testing::Values(DisplayCase{"X11", "Xvfb"}, DisplayCase{"Wayland", "weston"}),
+                         [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -266,6 +266,7 @@ void InstallX11EventFilter();
 
 // ------------------------------------------------------- end requests
 void InstallEndRequests();
+void InstallDisplayLostWatch();
 void RemoveEndRequests();
 
 // -------------------------------------------------------- message loop
