@@ -318,7 +318,7 @@ bool OnPath(const std::string& name) {
 // the number on a pipe once it takes connections, or ends, its number
 // taken by another server.
 Server StartXvfb() {
-  for (int number = 150; number < 200; ++number) {
+  for (int number = 150; number < 160; ++number) {
     int ready[2];
     if (pipe(ready) != 0) return {};
     const pid_t pid = fork();
@@ -403,7 +403,7 @@ TEST_P(DisplayGoneTest, EndsWithCode1AndTheSettingsWritten) {
   const fs::path picture = MakePicture("picture.bmp");
   Child child = Start("pixdeck", {"open=" + picture.string(), "ready"}, server.environment);
   const bool ready = ReadUntil(child, "ready");
-  kill(server.pid, SIGKILL);
+  kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
   const ChildResult result = Finish(child);
   ASSERT_TRUE(ready) << result.output;
