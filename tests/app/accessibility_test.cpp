@@ -3,6 +3,7 @@
 // each named by its label.
 #include <QAccessible>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "framework/FrameworkIds.h"
 #include "res/resource.h"
@@ -138,7 +139,8 @@ TEST_F(AccessibilityTest, AboutBoxIsAModalDialogOfItsOwn) {
 }
 
 // Every dialog the user meets, real (no recorder in its place): a screen
-// reader hears which button Enter presses, and a message box as an alert.
+// reader hears which button Enter presses, and a message box as an alert;
+// the window manager frames each as a dialog of the main window.
 struct DialogCase {
   const char* name;
   UINT command;  // the command that brings it up; 0: a click on a file that is no picture
@@ -150,7 +152,7 @@ void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogRoleTest : public ProgramTest, public ::testing::WithParamInterface<DialogCase> {};
 
-TEST_P(DialogRoleTest, TheDefaultButtonSaysSoAndAMessageBoxIsAnAlert) {
+TEST_P(DialogRoleTest, IsADialogOfTheMainWindowWhoseDefaultButtonSaysSo) {
   const DialogCase& c = GetParam();
   StartInPicturesOnP();
   MakeFile("pics/bad.bmp", "BM not a picture");
@@ -171,6 +173,15 @@ TEST_P(DialogRoleTest, TheDefaultButtonSaysSoAndAMessageBoxIsAnAlert) {
       }
       EXPECT_GE(buttons, 1);
       EXPECT_EQ(defaults, std::vector<std::string>{c.defaultButton});
+      // And the window manager sees a dialog of the main window, with a
+      // dialog's frame: no minimise or maximise button, no sizing.
+      QWidget* window = Widget(dialog);
+      EXPECT_EQ(window->windowType(), Qt::Dialog);
+      ASSERT_NE(window->windowHandle(), nullptr);
+      EXPECT_EQ(window->windowHandle()->transientParent(), MainWidget()->windowHandle());
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+      EXPECT_EQ(window->minimumSize(), window->maximumSize());
       SendMessageA(dialog, WM_CLOSE, 0, 0);
     });
     if (c.command != 0) {
