@@ -59,11 +59,9 @@ struct BoxRun {
 };
 
 LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* run = reinterpret_cast<BoxRun*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+  BoxRun* run = DialogRunOf<BoxRun>(box, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      run = reinterpret_cast<BoxRun*>(lParam);
-      SetWindowLongPtrA(box, GWLP_USERDATA, lParam);
       box->dialog.alert = true;
       const QStyle::StandardPixmap icon = IconOf(run->request->type);
       if (WindowRecord* rec = Record(GetDlgItem(box, kIconId)); rec && icon != QStyle::SP_CustomBase) {

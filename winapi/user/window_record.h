@@ -204,6 +204,17 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
 int MessageBoxClosedAnswer(UINT type);
 // Places a pop-up over the middle of its owner, or of the screen without one.
 void CentreOverOwner(HWND box, HWND owner);
+// The state a dialog procedure of ours keeps for one run of its dialog:
+// handed over as WM_INITDIALOG's parameter and kept in the dialog's user
+// data from then on; null before WM_INITDIALOG.
+template <typename Run>
+Run* DialogRunOf(HWND dialog, UINT message, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    return reinterpret_cast<Run*>(lParam);
+  }
+  return reinterpret_cast<Run*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
 
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);
