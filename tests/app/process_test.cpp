@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,9 @@ class ProcessTest : public ::testing::Test {
   };
 
   // The scripted program under `exeName`, run in the test's folder.
-  ChildResult Run(const std::string& exeName, const std::vector<std::string>& steps) {
-    Child child = Start(exeName, steps);
+  ChildResult Run(const std::string& exeName, const std::vector<std::string>& steps,
+                  const std::vector<std::string>& environment = {}) {
+    Child child = Start(exeName, steps, environment);
     return Finish(child);
   }
 
@@ -330,7 +332,7 @@ Server StartXvfb() {
       dup2(null, STDERR_FILENO);
       const std::string display = ":" + std::to_string(number);
       const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd",
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "3840x2160x24", "-nolisten", "tcp", "-displayfd",
              fd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -344,13 +346,70 @@ Server StartXvfb() {
   return {};
 }
 
+// Waits until `entry` is in `folder`, made by the process `pid`, or until
+// that process has ended; false for the latter. `watch` is an inotify
+// descriptor already watching the folder for new entries.
+bool WaitForEntry(int watch, const fs::path& entry, pid_t pid) {
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  while (!fs::exists(entry)) {
+    pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (poll(fds, ended >= 0 ? 2 : 1, -1) < 0 || (fds[1].revents & POLLIN)) break;
+    alignas(inotify_event) char buffer[4096];
+    if (read(watch, buffer, sizeof buffer) <= 0) break;
+  }
+  if (ended >= 0) close(ended);
+  return fs::exists(entry);
+}
+
+int WatchFolder(const fs::path& folder) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch >= 0 && inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
+    close(watch);
+    return -1;
+  }
+  return watch;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// openbox managing the X server of `display`: ready once it has run its
+// start-up command, which makes a file in `folder`.
+pid_t StartOpenbox(const Server& display, const fs::path& folder) {
+  const int watch = WatchFolder(folder);
+  if (watch < 0) return -1;
+  const fs::path up = folder / "openbox-up";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    for (const std::string& entry : display.environment) {
+      if (entry.rfind("DISPLAY=", 0) == 0) setenv("DISPLAY", entry.substr(8).c_str(), 1);
+    }
+    const std::string startup = "touch '" + up.string() + "'";
+    execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const bool ready = WaitForEntry(watch, up, pid);
+  close(watch);
+  if (!ready) {
+    Stop(pid);
+    return -1;
+  }
+  return pid;
+}
+
 // A headless weston on a socket of its own in a runtime folder of its own:
 // ready once the socket is there, or failed once weston has ended.
 Server StartWeston(const fs::path& runtime) {
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all);
-  const int watch = inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || inotify_add_watch(watch, runtime.c_str(), IN_CREATE) < 0) return {};
+  const int watch = WatchFolder(runtime);
+  if (watch < 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -362,20 +421,10 @@ Server StartWeston(const fs::path& runtime) {
            "--height=1024", "--socket=pixdeck-gone", "--idle-time=0", static_cast<char*>(nullptr));
     _exit(127);
   }
-  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool up = false;
-  while (!up && !fs::exists(runtime / "pixdeck-gone")) {
-    pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
-    if (poll(fds, ended >= 0 ? 2 : 1, -1) < 0 || (fds[1].revents & POLLIN)) break;
-    alignas(inotify_event) char buffer[4096];
-    if (read(watch, buffer, sizeof buffer) <= 0) break;
-  }
-  up = fs::exists(runtime / "pixdeck-gone");
+  const bool up = WaitForEntry(watch, runtime / "pixdeck-gone", pid);
   close(watch);
-  if (ended >= 0) close(ended);
   if (!up) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    Stop(pid);
     return {};
   }
   return Server{pid,
@@ -403,13 +452,40 @@ TEST_P(DisplayGoneTest, EndsWithCode1AndTheSettingsWritten) {
   const fs::path picture = MakePicture("picture.bmp");
   Child child = Start("pixdeck", {"open=" + picture.string(), "ready"}, server.environment);
   const bool ready = ReadUntil(child, "ready");
-  kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
+  Stop(server.pid);
   const ChildResult result = Finish(child);
   ASSERT_TRUE(ready) << result.output;
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_EQ(ReadSettings("pixdeck"), "[Recent File List]\nFile1=" + HostToDrivePath(picture.string()) + "\n");
 }
+
+// On a screen scaled by a fraction, a window manager gives window sizes in
+// steps of the scale rounded: the frame shrunk to the form must still hold
+// all of it, without a scroll bar for a row or column it lacks.
+class ManagedScaleTest : public ProcessTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ManagedScaleTest, TheFrameHoldsTheWholeForm) {
+  if (!OnPath("Xvfb") || !OnPath("openbox")) GTEST_SKIP() << "Xvfb or openbox is not installed";
+  const Server server = StartXvfb();
+  ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+  const pid_t manager = StartOpenbox(server, dir_);
+  if (manager < 0) Stop(server.pid);
+  ASSERT_GT(manager, 0) << "openbox did not start";
+  std::vector<std::string> environment = server.environment;
+  environment.push_back(std::string("QT_SCALE_FACTOR=") + GetParam());
+  const ChildResult result = Run("pixdeck", {"scrollbars", "exit"}, environment);
+  Stop(manager);
+  Stop(server.pid);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("scrollbars=0\n"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ManagedScaleTest, testing::Values("1.25", "1.5", "1.75", "2"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = std::string("Scale") + info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Servers, DisplayGoneTest,
                          testing::Values(DisplayCase{"X11", "Xvfb"}, DisplayCase{"Wayland", "weston"}),

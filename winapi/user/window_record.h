@@ -141,6 +141,9 @@ qreal PixelRatio(const QWidget* widget);
 int ToLogical(int devicePixels, qreal ratio);
 int ToDevice(int logicalPixels, qreal ratio);
 QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio);
+// The size to ask for a top-level window of at least `logical` pixels that
+// a window manager gives whole.
+QSize ManagedWindowSize(QSize logical, qreal ratio);
 // The device pixels of the screen that a rectangle of a widget's own
 // (logical) coordinates covers: where it is drawn, and how many pixels
 // show, which at a fractional scale is not always its size times the ratio.
