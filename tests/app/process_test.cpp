@@ -307,6 +307,13 @@ struct Server {
   std::vector<std::string> environment;  // how a client reaches it
 };
 
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 bool OnPath(const std::string& name) {
   const char* path = getenv("PATH");
   std::istringstream folders(path ? path : "");
@@ -332,15 +339,21 @@ Server StartXvfb() {
       dup2(null, STDERR_FILENO);
       const std::string display = ":" + std::to_string(number);
       const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "3840x2160x24", "-nolisten", "tcp", "-displayfd",
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "3840x2160x24", "-nolisten", "tcp", "-noreset", "-displayfd",
              fd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
-    char said[16] = {};
-    const ssize_t n = read(ready[0], said, sizeof said - 1);
+    // The number and its line end come in two writes: the pipe stays open
+    // for the second, or Xvfb would fail on it and end.
+    std::string said;
+    char buffer[16];
+    ssize_t n = 0;
+    while (said.find('\n') == std::string::npos && (n = read(ready[0], buffer, sizeof buffer)) > 0) said.append(buffer, n);
     close(ready[0]);
-    if (n > 0) return Server{pid, {"DISPLAY=:" + std::to_string(number), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"}};
+    if (said.find('\n') != std::string::npos) {
+      return Server{pid, {"DISPLAY=:" + std::to_string(number), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"}};
+    }
     waitpid(pid, nullptr, 0);
   }
   return {};
@@ -384,9 +397,10 @@ pid_t StartOpenbox(const Server& display, const fs::path& folder) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
+    const int log = open((folder / "openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
     for (const std::string& entry : display.environment) {
       if (entry.rfind("DISPLAY=", 0) == 0) setenv("DISPLAY", entry.substr(8).c_str(), 1);
     }
@@ -470,7 +484,7 @@ TEST_P(ManagedScaleTest, TheFrameHoldsTheWholeForm) {
   ASSERT_GT(server.pid, 0) << "Xvfb did not start";
   const pid_t manager = StartOpenbox(server, dir_);
   if (manager < 0) Stop(server.pid);
-  ASSERT_GT(manager, 0) << "openbox did not start";
+  ASSERT_GT(manager, 0) << "openbox did not start: " << ReadAll(dir_ / "openbox.log");
   std::vector<std::string> environment = server.environment;
   environment.push_back(std::string("QT_SCALE_FACTOR=") + GetParam());
   const ChildResult result = Run("pixdeck", {"scrollbars", "exit"}, environment);
