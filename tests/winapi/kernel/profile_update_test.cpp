@@ -3,8 +3,6 @@
 // changes, and a bad entry refusing the whole update.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -88,31 +86,20 @@ TEST_F(ProfileTest, AnUpdateOfAMissingProfileReadsNothingAndMakesIt) {
 TEST_F(ProfileTest, UpdatesOfTwoWritersReadEachOthersWrites) {
   constexpr int kUpdatesEach = 100;
   tree.WriteFile("config/pixdeck/COUNT.INI", "[Count]\nn=0\n");
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int i = 0; i < kUpdatesEach; ++i) {
-        ok = UpdatePrivateProfileSectionA(
-                 "Count",
-                 [](const ProfileSectionReader& read) {
-                   const int n = std::stoi(read("n").value_or("0"));
-                   return std::vector<ProfileEntry>{{"n", std::to_string(n + 1)}};
-                 },
-                 "COUNT.INI") &&
-             ok;
-      }
-      ::_exit(ok ? 0 : 1);
+  RunInChildren(2, [](int) {
+    bool ok = true;
+    for (int i = 0; i < kUpdatesEach; ++i) {
+      ok = UpdatePrivateProfileSectionA(
+               "Count",
+               [](const ProfileSectionReader& read) {
+                 const int n = std::stoi(read("n").value_or("0"));
+                 return std::vector<ProfileEntry>{{"n", std::to_string(n + 1)}};
+               },
+               "COUNT.INI") &&
+           ok;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  });
   EXPECT_EQ(GetPrivateProfileIntA("Count", "n", -1, "COUNT.INI"), static_cast<UINT>(2 * kUpdatesEach));
 }
 
