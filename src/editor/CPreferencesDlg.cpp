@@ -27,6 +27,8 @@ std::string WhyNotStored(int error) {
       return "it is not a regular file";
     case EFBIG:
       return "the file is larger than 32 MB";
+    case EWOULDBLOCK:
+      return "another program is writing it; try again in a moment";
     case ENOSPC:
     case EDQUOT:
       return "the disk is full";

@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -235,6 +238,7 @@ TEST_F(PreferencesTest, PipesAsProfilesNeitherBlockNorBreakTheProgram) {
 // nothing the user typed is lost; Cancel then leaves the profile as it was.
 TEST_F(PreferencesTest, ALocationTheProfileDidNotTakeIsToldAndStaysInTheDialog) {
   const std::string before = "[PixDeck]\nEditor=/usr/bin/old\n";
+  int heldLock = -1;
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -257,10 +261,21 @@ TEST_F(PreferencesTest, ALocationTheProfileDidNotTakeIsToldAndStaysInTheDialog) 
        QStringLiteral("/usr/bin/ed"), "the file is larger than 32 MB"},
       {"a line break in the location", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << before; },
        QStringLiteral("/usr/bin/ed\n[Drives]"), "the location holds a line break, which the file cannot keep"},
+      // Another writer holds the lock throughout, as one stopped mid-write
+      // would: the write gives up instead of freezing the dialog.
+      {"held by another writer",
+       [&](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << before;
+         heldLock = ::open((p.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+         ASSERT_GE(heldLock, 0);
+         ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
+       },
+       QStringLiteral("/usr/bin/ed"), "another program is writing it; try again in a moment"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directories(WinIni().parent_path());
+    heldLock = -1;
     c.make(WinIni());
     const fs::file_type kind = fs::status(WinIni()).type();
     const std::uintmax_t size = kind == fs::file_type::regular ? fs::file_size(WinIni()) : 0;
@@ -289,6 +304,10 @@ TEST_F(PreferencesTest, ALocationTheProfileDidNotTakeIsToldAndStaysInTheDialog) 
       std::string head(before.size(), '\0');
       in.read(head.data(), static_cast<std::streamsize>(head.size()));
       EXPECT_EQ(head, before);
+    }
+    if (heldLock >= 0) {
+      ::close(heldLock);
+      fs::remove(WinIni().string() + ".lock");
     }
     fs::permissions(WinIni(), fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(WinIni());
