@@ -8,6 +8,7 @@
 #include "framework/DDX.h"
 #include "res/resource.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/ini.h"
 #include "winapi/kernel/profile.h"
 #include "winapi/kernel/windows_directory.h"
 
@@ -26,7 +27,7 @@ std::string WhyNotStored(int error) {
     case EINVAL:
       return "it is not a regular file";
     case EFBIG:
-      return "the file is larger than 32 MB";
+      return "the file is larger than " + std::to_string(pixdeck::ini::kMaxProfileBytes >> 20) + " MB";
     case EWOULDBLOCK:
       return "another program is writing it; try again in a moment";
     case ENOSPC:
@@ -65,7 +66,8 @@ void CPreferencesDlg::OnOK() {
     const int error = errno;
     std::string where = HostToDrivePath(GetSystemProfilePath());
     if (where.empty()) where = GetSystemProfilePath();
-    const std::string text = "The location of the viewer could not be saved in " + where + ": " + WhyNotStored(error) + ".";
+    const std::string text =
+        "The location of the viewer could not be saved in " + where + ": " + WhyNotStored(error) + ".";
     AfxMessageBox(text.c_str());
     return;
   }
