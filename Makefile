@@ -1,4 +1,4 @@
-# Top-level entry points. Every target first makes sure the machine has what
+# Top-level entry points. Every goal first makes sure the machine has what
 # its job needs (scripts/setup does nothing when all is there): `make run`
 # what building and running need, `make test` and `make build` the test
 # suite's needs too, `make bench` and `make fuzz` their own extras.
@@ -11,16 +11,30 @@ JOBS ?= $(shell nproc)
 
 all: build
 
-# The job that setup installs for; the targets below set their own, and it
-# passes on to the targets they depend on.
-JOB = test
-run: JOB = run
-bench: JOB = bench
-fuzz: JOB = fuzz
-install: JOB = run
+# What setup installs for each goal; the goals without a job need nothing.
+job_all = test
+job_setup = test
+job_configure = test
+job_build = test
+job_test = test
+job_run = run
+job_install = run
+job_bench = bench
+job_fuzz = fuzz
+SETUP_JOBS := $(sort $(foreach goal,$(or $(MAKECMDGOALS),all),$(job_$(goal))))
+
+# Setup runs before make reads further, its output shown as it comes. When it
+# fails (without root or sudo it can only say what is missing and the line to
+# run as root), make stops there with status 1 and nothing of its own to
+# add: asked only whether the goals are up to date (-q), it runs no recipe.
+ifneq ($(SETUP_JOBS),)
+ifneq ($(shell scripts/setup $(SETUP_JOBS) >&2 && echo ok),ok)
+MAKEFLAGS += -q
+endif
+endif
 
 setup:
-	@scripts/setup $(JOB)
+	@:
 
 # The tests are built whenever the machine has what they need; `make run`
 # alone does not install it.

@@ -5,6 +5,11 @@ include(GoogleTest)
 find_package(GTest QUIET)
 find_program(PIXDECK_ENV env REQUIRED)
 
+# Every test's time limit, in seconds: many times the slowest case on two
+# busy cores, so that a test that hangs fails instead of holding the run
+# for CTest's default of 1,500 s. Every add_test of the suite sets it too.
+set(PIXDECK_TEST_TIMEOUT 120)
+
 function(pixdeck_add_test name)
   cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -17,5 +22,12 @@ function(pixdeck_add_test name)
   # settings folder.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${PIXDECK_ENV};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config/${name}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}" DISCOVERY_TIMEOUT 60)
+  # TEST_PREFIX only with a prefix: an empty one is a warning of its own
+  # to CMake 3.31.
+  set(prefix)
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX "${T_PREFIX}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${prefix} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${PIXDECK_TEST_TIMEOUT})
 endfunction()

@@ -27,12 +27,25 @@ void EndRequested() {
   ::PostQuitMessage(0);
 }
 
+// The display went away and the process ends right after this: what File >
+// Exit would have written is written now, or this run's recent files would
+// be lost. No window can be used any more, so nothing else is done.
+void DisplayLost() {
+  if (CWinApp* pApp = AfxGetApp()) AfxRunGuarded([&] { pApp->SaveStdProfileSettings(); });
+}
+
 }  // namespace
 
 int AfxWinMain(int argc, char** argv) {
   CWinApp* pApp = AfxGetApp();
   if (pApp == nullptr) return 1;  // a program without an application object
-  if (!::InitWindowSystem(argc, argv)) return 1;
+  pApp->m_argc = argc;
+  pApp->m_argv = argv;
+  int nExitAtOnce = 0;
+  if (!pApp->InitCommandLine(&nExitAtOnce)) return nExitAtOnce;
+  // The window system gets the program's name alone: the words after it are
+  // the program's, and a name such as "-reverse" must not change the look.
+  if (!::InitWindowSystem(argc > 0 ? 1 : 0, argv)) return 1;
   ::InitDrives();
 
   // A second run in one process starts from nothing the first one left.
@@ -61,7 +74,9 @@ int AfxWinMain(int argc, char** argv) {
   // Without a main window nothing could ever end the message loop: the
   // program ends here instead of running on unseen.
   if (bStarted && pApp->m_pMainWnd != nullptr) {
+    ::SetDisplayLostHook(&DisplayLost);
     pApp->m_nQuitCode = pApp->Run();
+    ::SetDisplayLostHook(nullptr);
     nExitCode = pApp->m_nQuitCode;
     failure = AfxRunGuarded([&] { nExitCode = pApp->ExitInstance(); });
     AfxReportFailure(failure, false);

@@ -31,20 +31,6 @@ CString FullDrivePath(LPCSTR lpszPathName) {
   return full.empty() ? CString(lpszPathName) : CString(full);
 }
 
-UINT FileErrorMessage(int cause) {
-  switch (cause) {
-    case CFileException::fileNotFound:
-    case CFileException::badPath:
-      return AFX_IDP_FILE_NOT_FOUND;
-    case CFileException::accessDenied:
-      return AFX_IDP_FILE_ACCESS_DENIED;
-    case CFileException::sharingViolation:
-      return AFX_IDP_FILE_SHARING;
-    default:
-      return AFX_IDP_FILE_GENERIC;
-  }
-}
-
 }  // namespace
 
 CDocument::CDocument() : m_bAutoDelete(TRUE), m_pDocTemplate(nullptr), m_bModified(FALSE) {}
@@ -148,7 +134,7 @@ void CDocument::ReportSaveLoadException(LPCSTR lpszPathName, CException* e, BOOL
   }
   if (e != nullptr && e->IsKindOf(RUNTIME_CLASS(CFileException))) {
     CString text;
-    AfxFormatString1(text, FileErrorMessage(static_cast<CFileException*>(e)->m_cause), lpszPathName);
+    AfxFormatString1(text, AfxFileErrorMessage(static_cast<CFileException*>(e)->m_cause), lpszPathName);
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     return;
   }

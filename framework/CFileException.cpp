@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "framework/FrameworkIds.h"
+
 IMPLEMENT_DYNAMIC(CFileException, CException)
 
 CFileException::CFileException(int cause, LONG osError, const char* fileName)
@@ -26,6 +28,20 @@ int CFileException::OsErrorToException(LONG osError) {
       return hardIO;
     default:
       return genericException;
+  }
+}
+
+UINT AfxFileErrorMessage(int cause) {
+  switch (cause) {
+    case CFileException::fileNotFound:
+    case CFileException::badPath:
+      return AFX_IDP_FILE_NOT_FOUND;
+    case CFileException::accessDenied:
+      return AFX_IDP_FILE_ACCESS_DENIED;
+    case CFileException::sharingViolation:
+      return AFX_IDP_FILE_SHARING;
+    default:
+      return AFX_IDP_FILE_GENERIC;
   }
 }
 

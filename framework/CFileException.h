@@ -35,4 +35,8 @@ class CFileException : public CException {
   CString m_strFileName;
 };
 
+// The framework's message (a string id with %1 for the file's name) for a
+// file that cannot be opened, by the cause.
+UINT AfxFileErrorMessage(int cause);
+
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const char* fileName = nullptr);

@@ -9,5 +9,8 @@ class CStatic : public CWnd {
   CStatic();
   ~CStatic() override;
 
+  // The static's own form beside the window's general one, which stays
+  // callable.
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
 };

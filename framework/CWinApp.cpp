@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/AfxMessageBox.h"
+#include "framework/CCommandLineInfo.h"
 #include "framework/CDocTemplate.h"
 #include "framework/CDocument.h"
 #include "framework/CFrameWnd.h"
@@ -44,6 +45,8 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
       m_pszProfileName(nullptr),
       m_pMainWnd(nullptr),
       m_nCmdShow(SW_SHOWNORMAL),
+      m_argc(0),
+      m_argv(nullptr),
       m_pRecentFileList(nullptr),
       m_nNumPreviewPages(0),
       m_nQuitCode(0),
@@ -89,6 +92,23 @@ void CWinApp::ResetState() {
   m_nQuitCode = 0;
 }
 
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
+  bool bOptions = true;
+  for (int i = 1; i < m_argc && m_argv != nullptr && m_argv[i] != nullptr; ++i) {
+    const char* pszParam = m_argv[i];
+    const bool bLast = i + 1 == m_argc;
+    if (bOptions && std::string(pszParam) == "--") {
+      bOptions = false;
+      continue;
+    }
+    // "-" alone is a name.
+    const BOOL bFlag = bOptions && pszParam[0] == '-' && pszParam[1] != '\0';
+    rCmdInfo.ParseParam(pszParam, bFlag, bLast);
+  }
+}
+
+BOOL CWinApp::InitCommandLine(int* pnExitCode) { return TRUE; }
+
 BOOL CWinApp::InitApplication() { return TRUE; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -96,9 +116,13 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::Run() { return ::RunMessageLoop(); }
 
 int CWinApp::ExitInstance() {
+  SaveStdProfileSettings();
+  return m_nQuitCode;
+}
+
+void CWinApp::SaveStdProfileSettings() {
   if (m_pRecentFileList != nullptr) m_pRecentFileList->WriteList(m_pszProfileName);
   if (m_nNumPreviewPages != 0) WriteProfileInt("Settings", "PreviewPages", m_nNumPreviewPages);
-  return m_nQuitCode;
 }
 
 BOOL CWinApp::Enable3dControls() { return TRUE; }
@@ -160,7 +184,8 @@ BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue) 
 }
 
 void CWinApp::OnFileNew() {
-  // FIXME: with several templates the user should choose one; the first is taken.
+  // FIXME: with several templates the user should choose one; the first is
+  // taken.
   if (m_templateList.empty()) return;
   m_templateList.front()->OpenDocumentFile(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "framework/CCmdTarget.h"
 #include "framework/CString.h"
 
+class CCommandLineInfo;
 class CDocTemplate;
 class CDocument;
 class CRecentFileList;
@@ -24,11 +25,26 @@ class CWinApp : public CCmdTarget {
 
   // Names, set at start-up before InitInstance.
   LPCSTR m_pszAppName;      // the application title: every message box's caption
-  LPCSTR m_pszExeName;      // the executable's file name without its directory and last extension
-  LPCSTR m_pszProfileName;  // the settings file: m_pszExeName + ".INI", in the Windows directory
+  LPCSTR m_pszExeName;      // the executable's file name without its directory and
+                            // last extension
+  LPCSTR m_pszProfileName;  // the settings file: m_pszExeName + ".INI", in the
+                            // Windows directory
 
   CWnd* m_pMainWnd;  // the main window, or null
-  int m_nCmdShow;    // the show state of the main window's first showing; -1 once used
+  int m_nCmdShow;    // the show state of the main window's first showing; -1 once
+                     // used
+
+  // The command line as the framework's entry point was given it (argv[0]
+  // the program), set before anything else runs.
+  int m_argc;
+  char** m_argv;
+  // Reads the words after the program's name into rCmdInfo; "--" makes every
+  // later word a name, also one that starts with "-".
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+  // Runs before the window system starts, so that what needs no window (a
+  // usage or version text) needs no display either. FALSE ends the program
+  // at once with *pnExitCode. By default the command line is not examined.
+  virtual BOOL InitCommandLine(int* pnExitCode);
 
   virtual BOOL InitApplication();
   virtual BOOL InitInstance();
@@ -43,6 +59,8 @@ class CWinApp : public CCmdTarget {
   // A recent-file list of nMaxMRU places (none for 0) read from the settings
   // file, and the preview page count.
   void LoadStdProfileSettings(UINT nMaxMRU = 4);
+  // Writes them back, as ExitInstance does.
+  void SaveStdProfileSettings();
   void AddDocTemplate(CDocTemplate* pTemplate);
   const std::vector<CDocTemplate*>& GetDocTemplates() const { return m_templateList; }
 

@@ -5,6 +5,7 @@ add_library(framework_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AfxMessageBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AfxWinMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CCmdTarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CCommandLineInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDataExchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDocTemplate.cpp

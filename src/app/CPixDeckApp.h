@@ -2,6 +2,7 @@
 // the first document; About, New and Open are its commands.
 #pragma once
 
+#include "framework/CCommandLineInfo.h"
 #include "framework/CWinApp.h"
 
 class CPixDeckApp : public CWinApp {
@@ -9,11 +10,17 @@ class CPixDeckApp : public CWinApp {
   CPixDeckApp();
   ~CPixDeckApp() override;
 
+  // One folder or file to start at, or --help or --version answered here,
+  // before any window.
+  BOOL InitCommandLine(int* pnExitCode) override;
   BOOL InitInstance() override;
 
   void OnAppAbout();
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CCommandLineInfo m_cmdInfo;
 };
 
 extern CPixDeckApp theApp;

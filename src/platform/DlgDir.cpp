@@ -1,5 +1,6 @@
 #include "platform/DlgDir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,29 +10,24 @@
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/folder_listing.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
 #include "winapi/kernel/text.h"
 
 namespace {
-
-std::string CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
 
 // Whether a pattern's folder part is the current directory: none at all, or
 // one whose full drive path is the current one.
 bool NamesCurrentDirectory(std::string_view folder) {
   if (folder.empty()) return true;
   const std::string full = GetFullDrivePath(folder);
-  return !full.empty() && pixdeck::EqualNoCase(full, CurrentDirectory());
+  return !full.empty() && pixdeck::EqualNoCase(full, GetCurrentDirectoryPath());
 }
 
 // The current directory that no longer exists on the host, as a folder
 // with nothing in it: its drive and its place, no host path.
 DriveFolder VanishedCurrentFolder() {
-  const std::string current = CurrentDirectory();
+  const std::string current = GetCurrentDirectoryPath();
   DriveFolder folder;
   if (!pixdeck::HasDrivePart(current)) return folder;
   folder.letter = current[0];
@@ -42,7 +38,7 @@ DriveFolder VanishedCurrentFolder() {
 
 // What the listing shows, gathered in the one pass over the folder. A
 // listing of drives or folders holds no plain files.
-int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<std::string>& items) {
+int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<ListBoxItem>& items) {
   EntryFilter filter;
   filter.hidden = (fileType & DDL_HIDDEN) != 0;
   filter.readOnly = (fileType & DDL_READONLY) != 0;
@@ -75,18 +71,34 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   if (currentGone) {
     target = VanishedCurrentFolder();
   } else if (target.error != 0) {
+    errno = target.error;
     return FALSE;
   }
-  std::vector<std::string> items;
-  if (Gather(target, mask, fileType, items) != 0) return FALSE;
+  // A folder to move to must be one that can be read, also when the listing
+  // reads nothing of it (the drives alone); opening it is enough. One that
+  // may be entered but not read would become current with the BMP list
+  // still showing the files of the folder before, and a click on one of
+  // them would open a file of this folder under that name. The current
+  // folder itself, closed since it was entered, still lists the drives.
+  if (!currentGone && !NamesCurrentDirectory(split.folder)) {
+    if (int error = pixdeck::host::FolderReader(target.hostPath).Error()) {
+      errno = error;
+      return FALSE;
+    }
+  }
+  std::vector<ListBoxItem> items;
+  if (int error = Gather(target, mask, fileType, items)) {
+    errno = error;
+    return FALSE;
+  }
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!currentGone && !EnterDriveFolder(target)) return FALSE;
+  if (!currentGone && !EnterDriveFolder(target)) return FALSE;  // errno set
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
-  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, std::move(items));
-  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
+  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetEntries(list, std::move(items));
+  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, GetCurrentDirectoryPath().c_str());
   return TRUE;
 }
 
@@ -99,8 +111,11 @@ BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId) {
   if (length == LB_ERR) return FALSE;
   std::string entry(static_cast<std::size_t>(length), '\0');
   SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry.data()));
+  // What the entry stands for came with it from the listing: a folder named
+  // "-c-" shows as "[-c-]" as drive C does, and names that folder.
+  const LPARAM data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
 
-  const ListEntry read = ReadListEntry(entry);
+  const ListEntry read = ReadListEntry(entry, data);
   std::string chosen(read.name);
   if (read.kind == EntryKind::drive) chosen += ':';
   if (read.kind == EntryKind::folder) chosen += '\\';

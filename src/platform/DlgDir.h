@@ -22,11 +22,13 @@ constexpr UINT DDL_DRIVES = 0x4000;     // the drives, as [-x-]
 // than 0 gets the current drive and directory, "C:\" at a root, which raises
 // the field's change notification. A pattern whose drive or directory part
 // names nothing that exists, or a folder that cannot be read, changes
-// nothing at all: FALSE.
+// nothing at all: FALSE, with errno saying why.
 int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UINT fileType);
 
 // Copies the selected entry of list `listId` into `buffer` (at most
 // count - 1 bytes, never half a character): a file as shown, "[name]" as
-// "name\", "[-x-]" as "x:". TRUE for a drive or a directory, FALSE for a
-// file or when nothing is selected, which leaves the buffer untouched.
+// "name\", "[-x-]" as "x:". What the entry is comes with it from the
+// listing, so a folder named "-c-" is a folder. TRUE for a drive or a
+// directory, FALSE for a file or when nothing is selected, which leaves the
+// buffer untouched.
 BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId);

@@ -1,5 +1,6 @@
 #include "view/CPixDeckView.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -7,10 +8,12 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/CBrush.h"
 #include "framework/CFile.h"
+#include "framework/CFileException.h"
 #include "framework/CFrameWnd.h"
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "view/PreviewMessages.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/profile.h"
@@ -22,13 +25,6 @@ namespace {
 // A selection of the directory list: the longest name the host allows (255
 // bytes), a separator and a terminator.
 constexpr int kSelectionArea = 255 + 2;
-
-// The current drive and directory, however long.
-CString CurrentDirectoryPath() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return CString(current);
-}
 
 }  // namespace
 
@@ -89,9 +85,69 @@ void CPixDeckView::OnDoubleClickDirList() {
   char szSelection[kSelectionArea + 2];
   szSelection[0] = '\0';
   DlgDirSelectExA(m_hWnd, szSelection, kSelectionArea, IDC_DIRLIST);
+  std::string folder = GetFullDrivePath(szSelection);
+  if (folder.size() > 3 && folder.ends_with('\\')) folder.pop_back();
   std::strcat(szSelection, "*.");
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
-  DlgDirListA(m_hWnd, szSelection, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+  if (ListFolder(szSelection)) return;
+  // The entry stays where it was, and so does everything else: without a
+  // word the double-click would look ignored, or the folder empty.
+  const int error = errno;
+  CString message;
+  AfxFormatString1(message, AfxFileErrorMessage(CFileException::OsErrorToException(error)), folder.c_str());
+  AfxMessageBox(message);
+}
+
+BOOL CPixDeckView::ListFolder(char* pszPattern) {
+  if (!DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES)) return FALSE;
+  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+  return TRUE;
+}
+
+void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
+  std::string path = lpszDrivePath;
+  std::string name;
+  if (!bFolder) {
+    const std::size_t cut = path.find_last_of('\\');
+    name = path.substr(cut + 1);
+    path.resize(cut + 1);
+  }
+  if (!path.ends_with('\\')) path += '\\';
+  // The folder's pattern goes whole, however long the path.
+  std::string pattern = path + "*.";
+  ListFolder(pattern.data());
+  if (bFolder) return;
+  // A folder that could not be listed after all (gone since it was looked
+  // up) is not current: a bare name would open a file of another folder.
+  std::string folder = path;
+  if (folder.size() > 3) folder.pop_back();
+  if (GetCurrentDirectoryPath() != folder) {
+    AfxMessageBox(kFailedToLoadImage);
+    return;
+  }
+
+  // The list's entry of exactly this name (the search ignores case, and a
+  // folder may hold names that differ by case alone).
+  CWnd* pList = GetDlgItem(IDC_BMPLIST);
+  const LRESULT first =
+      pList->SendMessage(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  for (LRESULT row = first; row != LB_ERR;) {
+    std::string text(static_cast<std::size_t>(pList->SendMessage(LB_GETTEXTLEN, row)), '\0');
+    pList->SendMessage(LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    if (text == name) {
+      pList->SendMessage(LB_SETCURSEL, row);
+      OnSelChangeBmpList();
+      return;
+    }
+    row = pList->SendMessage(LB_FINDSTRING, row, reinterpret_cast<LPARAM>(name.c_str()));
+    if (row == first) break;
+  }
+  // Not a name the list shows: previewed as a click would preview it.
+  m_wndImageView.GetClientRect(&m_rcImageView);
+  CBrush brush(RGB(0, 0, 0));
+  CDC* pDC = m_wndImageView.GetDC();
+  pDC->FillRect(&m_rcImageView, &brush);
+  m_wndImageView.ReleaseDC(pDC);
+  if (!LoadPreview(name.c_str())) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnChangeDirectory() {
@@ -125,18 +181,19 @@ void CPixDeckView::OnSelChangeBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnDoubleClickBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 int CPixDeckView::LoadPreview(const char* pszFileName) {
   // The previous picture goes before the next is read: one image at a time.
+  m_strShownFile.Empty();
   delete m_pDIB;
   delete m_pPalette;
   m_pDIB = nullptr;
@@ -153,7 +210,7 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
     return 0;
   }
   if (!m_pPalette->Create(m_pDIB)) {
-    AfxMessageBox("Image contains more then 256 colours.\n");
+    AfxMessageBox(kTooManyColours);
     delete m_pPalette;
     delete m_pDIB;
     m_pPalette = nullptr;
@@ -169,13 +226,22 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_pDC->RealizePalette();
   const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
   const int lines = m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  // A large picture's pixels are the file's own pages: when another program
+  // cut the file short before or during the draw, the frame holds zeros in
+  // place of part of the picture, which must not pass for a picture shown.
+  // The frame ends black, as after any other failed load. Any other failed
+  // draw keeps the frame as it is, without a word.
+  const bool cut = lines == 0 && m_pDIB->IsCutShort();
+  if (cut) {
+    CBrush brush(RGB(0, 0, 0));
+    m_pDC->FillRect(&m_rcImageView, &brush);
+  }
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
-  // A large picture's pixels are the file's own pages: when another program
-  // cut the file short before or during the draw, the frame shows zeros in
-  // place of the picture, which must not pass for a picture shown. Any other
-  // failed draw keeps the frame as it is, without a word.
-  if (lines == 0 && m_pDIB->IsCutShort()) return 0;
+  if (cut) return 0;
+  // Kept whole, as the drive path it was opened by, for Edit Image once the
+  // list has moved on.
+  m_strShownFile = CString(::GetFullDrivePath(pszFileName));
   return 1;
 }
 
@@ -185,9 +251,6 @@ void CPixDeckView::OnEditImage() {
   GetProfileStringA("PixDeck", "Editor", nullptr, szCommand, 256);
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  // With no file picked there is nothing to edit; an editor started on the
-  // folder alone would open something the user did not choose.
-  if (szFileName[0] == '\0') return;
 
   // The file is the one the preview opened: the list's name in the current
   // directory. The directory field is empty after start-up and Refresh, and
@@ -195,12 +258,25 @@ void CPixDeckView::OnEditImage() {
   // drive's root, or another folder, and hand the editor another picture.
   // The join goes whole, however long: a path cut to an area would name
   // another file, or none.
-  CString strFilePath = CurrentDirectoryPath();
-  if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
-  strFilePath += szFileName;
+  CString strFilePath;
+  if (szFileName[0] != '\0') {
+    strFilePath = CString(GetCurrentDirectoryPath());
+    if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
+    strFilePath += szFileName;
+  } else {
+    // A new listing (Refresh, another folder) leaves the list without a
+    // selection while the picture stays in the frame: that picture is the
+    // one the user sees and means.
+    strFilePath = m_strShownFile;
+  }
+  if (strFilePath.IsEmpty()) {
+    AfxMessageBox("There is no picture to edit.\nPick a file in the BMP Files list first.");
+    return;
+  }
 
   const char* const kInvalidViewer =
-      "You have specified an invalid image viewer in the Preferences!\nPlease provide the correct location to "
+      "You have specified an invalid image viewer in the Preferences!\nPlease "
+      "provide the correct location to "
       "your viewer.";
   if (std::strspn(szCommand, " \t") == std::strlen(szCommand)) {
     AfxMessageBox(kInvalidViewer);

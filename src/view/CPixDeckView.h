@@ -18,6 +18,12 @@ class CPixDeckView : public CFormView {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnInitialUpdate() override;
 
+  // Starts at a name from outside (the command line), a full drive path: a
+  // folder is listed as a double-click on it lists it; a file's folder is
+  // listed and the file selected and previewed as a click on it does, and a
+  // file that the list does not show is previewed all the same.
+  void StartAt(LPCSTR lpszDrivePath, BOOL bFolder);
+
   DECLARE_MESSAGE_MAP()
 
  protected:
@@ -32,6 +38,11 @@ class CPixDeckView : public CFormView {
   void OnEditImage();
 
   int LoadPreview(const char* pszFileName);
+  // The two listings of a double-click on a folder: the drives, then the
+  // folder's subdirectories; the directory field's change lists its files.
+  // FALSE, with errno set and nothing changed, when the folder cannot be
+  // listed.
+  BOOL ListFolder(char* pszPattern);
   void CalcImageViewRect();
 
  private:
@@ -45,4 +56,5 @@ class CPixDeckView : public CFormView {
   RECT m_rcImageView;
   int m_cxImageView;
   int m_cyImageView;
+  CString m_strShownFile;  // the full drive path of the picture in the frame, empty when none is
 };

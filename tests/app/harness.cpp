@@ -65,6 +65,10 @@ void ProgramTest::SetUp() {
   dir_ = pattern;
   fs::create_directories(dir_ / "config");
   setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  // The drive map is the process's own: without this a test would see the
+  // drives of the one before it until its program starts, and a drive path
+  // it takes beforehand would name a place of that other test.
+  InitDrives();
   SetShellDialogs(&dialogs_);
 }
 
@@ -75,7 +79,9 @@ void ProgramTest::TearDown() {
   fs::remove_all(dir_, ec);
 }
 
-int ProgramTest::RunProgram(std::function<void()> script) {
+int ProgramTest::RunProgram(std::function<void()> script) { return RunProgramWith({}, std::move(script)); }
+
+int ProgramTest::RunProgramWith(const std::vector<std::string>& args, std::function<void()> script) {
   Later([script] {
     script();
     if (MainWindow() && IsWindow(MainWindow())) PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
@@ -92,8 +98,11 @@ int ProgramTest::RunProgram(std::function<void()> script) {
     }
   });
   static char arg0[] = "pixdeck";
-  char* argv[] = {arg0, nullptr};
-  const int code = AfxWinMain(1, argv);
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{arg0};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code = AfxWinMain(static_cast<int>(argv.size() - 1), argv.data());
   if (PendingWatch::FailPending() > 0) ADD_FAILURE() << "a window the steps waited for never came up";
   done = true;
   watchdog.join();
@@ -191,11 +200,7 @@ void ProgramTest::DoubleClickEntry(int listId, const std::string& text) {
   Settle();
 }
 
-std::string ProgramTest::CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
+std::string ProgramTest::CurrentDirectory() { return GetCurrentDirectoryPath(); }
 
 void ProgramTest::StartIn(const fs::path& folder) {
   if (oldCwd_.empty()) oldCwd_ = fs::current_path();
@@ -211,4 +216,5 @@ void ProgramTest::StartInPicturesOnP() {
 void ProgramTest::WriteSystemProfile(const std::string& text) {
   fs::create_directories(dir_ / "config" / "pixdeck");
   std::ofstream(dir_ / "config" / "pixdeck" / "WIN.INI", std::ios::binary) << text;
+  InitDrives();  // the map follows the profile, as the program's start takes it up
 }

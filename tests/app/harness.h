@@ -30,6 +30,8 @@ class ProgramTest : public ::testing::Test {
   // program; should it return with the main window still open, the window
   // is closed so that the run always ends. Returns the exit code.
   int RunProgram(std::function<void()> script);
+  // The same with `args` after the program's name on its command line.
+  int RunProgramWith(const std::vector<std::string>& args, std::function<void()> script);
 
   // Runs `step` from the message loop after what is waiting now, e.g. inside
   // the nested loop of a modal dialog that the current step opens.
@@ -70,7 +72,7 @@ class ProgramTest : public ::testing::Test {
   static void DoubleClickEntry(int listId, const std::string& text);
   // The process's current drive and directory.
   static std::string CurrentDirectory();
-  // Writes WIN.INI into the test's settings folder.
+  // Writes WIN.INI into the test's settings folder and takes up its drive map.
   void WriteSystemProfile(const std::string& text);
   // The program starts in `folder`, as when started there; the test's own
   // working directory comes back at the end.

@@ -35,7 +35,7 @@ TEST(InstallTest, InstallsTheProgramTheDesktopEntryAndTheIcons) {
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
   EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
   EXPECT_NE(entry.find("\nName=PixDeck\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=pixdeck\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=pixdeck %f\n"), std::string::npos);
   EXPECT_NE(entry.find("\nIcon=pixdeck\n"), std::string::npos);
 
   for (int size : {32, 16}) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -19,13 +20,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// P: pics/     a.bmp B.BMP ro.bmp (read-only) Über.Bmp "with blank.bmp", and what
-//              the BMP list leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp
-//              bad\xFF.bmp, and a folder named folder.bmp
+// P: pics/     a.bmp B.BMP bad\xFF.bmp (a legacy code page's name) ro.bmp
+//              (read-only) Über.Bmp "with blank.bmp", and what the BMP list
+//              leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp, and a
+//              folder named folder.bmp
 //   Holiday/   sea.bmp SUN.bmp, Deep/
 //   Ferien Ä/  ä.bmp
 // O: other/    o.bmp, Odd/
-const Names kRootBmps = {"a.bmp", "B.BMP", "ro.bmp", "with blank.bmp", "Über.Bmp"};
+const Names kRootBmps = {"a.bmp", "B.BMP", "bad\xFF.bmp", "ro.bmp", "with blank.bmp", "Über.Bmp"};
 const Names kHolidayBmps = {"sea.bmp", "SUN.bmp"};
 const Names kDrives = {"[-c-]", "[-o-]", "[-p-]"};
 const Names kRootDirs = {"[Ferien Ä]", "[folder.bmp]", "[Holiday]"};
@@ -221,6 +223,67 @@ TEST_F(NavigationTest, RefreshInAFolderRemovedFromOutsideListsTheDrives) {
   }
 }
 
+// A folder that cannot be listed: gone since it was listed, or, for a user
+// whom the host's permissions hold, one that may be entered but not read,
+// or not even entered. A double-click on it tells why and changes nothing:
+// the current directory, the field and both lists stay as they were, so
+// the BMP list never offers files of a folder other than the current one.
+TEST_F(NavigationTest, ADoubleClickOnAFolderThatCannotBeListedTellsWhyAndChangesNothing) {
+  const struct {
+    const char* name;
+    mode_t mode;  // 0 for a folder removed instead
+    const char* why;
+  } cases[] = {
+      {"Gone", 0, "no such file or folder"},
+      {"EnterOnly", 0311, "access denied"},
+      {"Closed", 0300, "access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mode != 0 && geteuid() == 0) continue;  // the permissions do not hold for root
+    const fs::path folder = dir_ / "pics" / c.name;
+    fs::create_directories(folder);
+    MakeFile(std::string("pics/") + c.name + "/a.bmp", "BM");  // named as a file of P:\ is
+    dialogs_.boxes.clear();
+    RunProgram([&] {
+      DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+      const Names dirs = Entries(IDC_DIRLIST);
+      ASSERT_NE(std::find(dirs.begin(), dirs.end(), std::string("[") + c.name + "]"), dirs.end());
+      if (c.mode == 0)
+        fs::remove_all(folder);
+      else
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+      DoubleClickEntry(IDC_DIRLIST, std::string("[") + c.name + "]");
+      ASSERT_EQ(dialogs_.boxes.size(), 1u);
+      EXPECT_EQ(dialogs_.boxes[0].text, std::string("Unable to open P:\\") + c.name + ": " + c.why + ".");
+      EXPECT_EQ(CurrentDirectory(), "P:\\");
+      EXPECT_EQ(FieldText(), "P:\\");
+      EXPECT_EQ(Entries(IDC_DIRLIST), dirs);
+      EXPECT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+    });
+    ::chmod(folder.c_str(), 0755);
+    fs::remove_all(folder);
+  }
+}
+
+// The folder the user is in is closed from outside (read permission taken
+// away, entering left): Refresh still lists the drives, and the folder
+// stays current. Not for root, whom the permissions do not hold.
+TEST_F(NavigationTest, RefreshInAFolderClosedFromOutsideListsTheDrives) {
+  if (geteuid() == 0) GTEST_SKIP() << "the permissions do not hold for root";
+  RunProgram([this] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    ASSERT_EQ(::chmod((dir_ / "pics/Holiday").c_str(), 0311), 0);
+    ClickRefresh();
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+    ::chmod((dir_ / "pics/Holiday").c_str(), 0755);
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
 TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) {
   RunProgram([] {
     SetField("P:\\Holiday");
@@ -247,12 +310,12 @@ TEST_F(NavigationTest, AListingRewritesItsPatternToTheMaskOrChangesNothing) {
     // Read-only files only when asked for.
     std::strcpy(pattern, "P:\\*.bmp");
     EXPECT_TRUE(DlgDirListA(Form(), pattern, IDC_BMPLIST, 0, DDL_READWRITE));
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
 
     std::strcpy(pattern, "P:\\Missing\\*.bmp");
     EXPECT_FALSE(DlgDirListA(Form(), pattern, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
     EXPECT_STREQ(pattern, "P:\\Missing\\*.bmp");
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
     EXPECT_EQ(CurrentDirectory(), "P:\\");
     EXPECT_EQ(FieldText(), "");
 
@@ -312,6 +375,32 @@ TEST_F(NavigationTest, ASelectionComesBackInTheFormThatNamesItAgain) {
     char area[8] = "keep";
     EXPECT_FALSE(DlgDirSelectExA(Form(), area, sizeof area, IDC_BMPLIST));
     EXPECT_STREQ(area, "keep");
+  });
+}
+
+// A folder whose name is a drive entry's look ("-c-" lists as "[-c-]")
+// is a folder: the list knows which entries are drives.
+TEST_F(NavigationTest, AFolderNamedLikeADriveEntryIsEnteredAsAFolder) {
+  fs::create_directories(dir_ / "pics/-c-");
+  MakeFile("pics/-c-/c.bmp", "BM");
+  RunProgram([] {
+    const auto select = [](const std::string& entry) {
+      ClickEntry(IDC_DIRLIST, entry);
+      char area[256] = "";
+      const BOOL isDirectory = DlgDirSelectExA(Form(), area, sizeof area, IDC_DIRLIST);
+      EXPECT_TRUE(isDirectory) << entry;
+      return std::string(area);
+    };
+    ASSERT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(select("[-c-]"), "c:") << "the drive";
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    ASSERT_EQ(Entries(IDC_DIRLIST), (Names{"[-c-]", "[Ferien Ä]", "[folder.bmp]", "[Holiday]"}));
+    EXPECT_EQ(select("[-c-]"), "-c-\\") << "the folder";
+    DoubleClickEntry(IDC_DIRLIST, "[-c-]");
+    EXPECT_EQ(CurrentDirectory(), "P:\\-c-");
+    EXPECT_EQ(FieldText(), "P:\\-c-");
+    EXPECT_EQ(Entries(IDC_DIRLIST), Names{"[..]"});
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"c.bmp"});
   });
 }
 

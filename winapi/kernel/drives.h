@@ -39,6 +39,20 @@ std::string HostToDrivePath(std::string_view hostPath);
 // a name that cannot be a Windows name.
 std::string GetFullDrivePath(std::string_view drivePath);
 
+// A name given from outside the namespace, such as a command-line argument:
+// a host path, absolute or relative to the process's working folder.
+struct OutsideName {
+  std::string drivePath;  // the drive path that names it; empty on failure
+  bool folder = false;    // a folder, else a regular file
+  int error = 0;          // 0, or the errno of why it cannot be shown
+};
+// Looks the name up and opens it for reading once (a folder to read its
+// entries, a file without blocking), so that what cannot be read is told
+// before anything changes. Anything but a folder or a regular file is
+// refused with EINVAL; a place that no drive covers, or that only a name no
+// drive path can spell leads to, is ENOENT: the namespace has no such name.
+OutsideName ResolveOutsideName(std::string_view hostName);
+
 // A folder of the namespace resolved and checked once, so that a listing
 // reads it and makes it current without looking it up again.
 struct DriveFolder {
@@ -56,7 +70,11 @@ BOOL EnterDriveFolder(const DriveFolder& folder);
 // directory along, so a bare name opens where the user expects.
 BOOL SetCurrentDirectoryA(LPCSTR path);
 // Copies the current directory's drive path ("C:\" at a root, else without a
-// trailing separator); returns its length, or the size needed when `size` is too small.
+// trailing separator); returns its length, or the size needed when `size` is
+// too small.
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+// The same drive path whole, however long, for callers with no area of
+// their own to fill.
+std::string GetCurrentDirectoryPath();
 // The current directory of one drive.
 std::string GetDriveCurrentDirectory(char letter);

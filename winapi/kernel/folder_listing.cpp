@@ -9,11 +9,11 @@ struct Kept {
   std::string hostPath;
   pixdeck::host::FolderStamp stamp;
   bool hidden = false;
-  std::vector<std::string> folders;  // "[..]" and the subfolders, in the host's order
+  std::vector<ListBoxItem> folders;  // "[..]" and the subfolders, in the host's order
   bool hasFiles = false;
   std::string mask;
   EntryFilter fileFilter;
-  std::vector<std::string> files;  // in name order
+  std::vector<ListBoxItem> files;  // in name order
 };
 
 double settleSeconds = 3.0;
@@ -27,14 +27,14 @@ bool SameFilter(const EntryFilter& a, const EntryFilter& b) {
   return a.hidden == b.hidden && a.readOnly == b.readOnly && a.plainOnly == b.plainOnly;
 }
 
-void Append(std::vector<std::string>* to, const std::vector<std::string>& from) {
+void Append(std::vector<ListBoxItem>* to, const std::vector<ListBoxItem>& from) {
   if (to != nullptr) to->insert(to->end(), from.begin(), from.end());
 }
 
 }  // namespace
 
 int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-               std::vector<std::string>* folders, std::vector<std::string>* files) {
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
   // A listing of files that leaves out the read-only ones depends on more
   // than the folder's own stamp shows: it is never kept.
   const bool keepable = !folder.hostPath.empty() && (files == nullptr || filter.readOnly);

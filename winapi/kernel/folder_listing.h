@@ -18,7 +18,7 @@
 // As AppendFolderEntries, appending to `folders` and `files` when given; the
 // files come in name order (pixdeck::SortNames).
 int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-               std::vector<std::string>* folders, std::vector<std::string>* files);
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
 
 void ForgetFolderListings();
 

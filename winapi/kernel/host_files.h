@@ -44,6 +44,8 @@ struct FolderStamp {
 bool StampOf(const std::string& path, FolderStamp& stamp);
 // 0 for a folder (or a link to one), else the errno, ENOTDIR for another kind.
 int CheckFolder(const std::string& path);
+// True when both paths name the same file or folder (links followed).
+bool SameFile(const std::string& a, const std::string& b);
 // True when something, even a dangling link, has that name.
 bool Exists(const std::string& path);
 // True when no one may write the file: the host's nearest thing to the
@@ -85,7 +87,8 @@ std::string ResolvedPath(const std::string& path);  // links resolved; empty whe
 struct Opened {
   int fd = -1;
   int error = 0;
-  Kind refused = Kind::regular;  // the kind of what was refused; regular when the open itself failed
+  Kind refused = Kind::regular;  // the kind of what was refused; regular when
+                                 // the open itself failed
   off_t size = 0;
   unsigned mode = 0;
 };
@@ -93,7 +96,8 @@ Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode =
 // Opens whatever the name is, a pipe or a device too, for a caller whose
 // user named it as the place to write; only fd and error are set.
 Opened OpenFile(const std::string& path, int flags, unsigned createMode = 0666);
-// Reads up to `count` bytes, through interruptions; -1 with errno set on an error.
+// Reads up to `count` bytes, through interruptions; -1 with errno set on an
+// error.
 ssize_t Read(int fd, void* buffer, std::size_t count);
 // Writes everything; ENOSPC for a write that makes no progress.
 int WriteAll(int fd, std::string_view data);
@@ -104,7 +108,10 @@ int CutTo(int fd, std::uint64_t length);
 int Close(int fd);
 int RemoveFile(const std::string& path);
 // Marks every descriptor from `first` on to close when the process runs
-// another program. A plain system call, for a process about to exec.
+// another program. Plain system calls and no allocation, for a process
+// about to exec that may share its caller's memory.
 void CloseAtExec(int first);
+// The same one descriptor at a time, where the kernel cannot mark a range.
+void MarkEachCloseAtExec(int first);
 
 }  // namespace pixdeck::host

@@ -45,11 +45,13 @@ SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded)
 constexpr std::size_t kPartSize = 32768;
 constexpr unsigned kMostParts = 8;
 
-// Runs task(0) .. task(count - 1), on threads of their own where the system
-// gives them, and returns when all have run. False when a task failed (it
-// ran out of memory folding a name): its range is then unsorted, though
-// still holding every key once.
+// Runs task(0) .. task(count - 1), none for a count of 0, on threads of
+// their own where the system gives them, and returns when all have run.
+// False when a task failed (it ran out of memory folding a name): the keys
+// of its range are then in no order to rely on, since a sort left by a
+// throwing comparison promises nothing of them, and the caller starts over.
 bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
+  if (count == 0) return true;
   std::atomic<bool> failed{false};
   auto guarded = [&](unsigned i) {
     try {
@@ -75,8 +77,12 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-void SortNames(std::vector<std::string>& names) {
-  const std::size_t n = names.size();
+namespace {
+
+// The sort of both kinds of list: `text` gives an element's name.
+template <typename Element, typename Text>
+void SortByName(std::vector<Element>& items, Text text) {
+  const std::size_t n = items.size();
   const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
   std::vector<SortKey> keys(n);
@@ -84,11 +90,12 @@ void SortNames(std::vector<std::string>& names) {
   auto less = [&](const SortKey& a, const SortKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return NameLess(names[a.index], names[b.index]);
+    return NameLess(text(items[a.index]), text(items[b.index]));
   };
   auto keyAndSort = [&](unsigned p) {
     std::string folded;
-    for (std::size_t i = part(p); i < part(p + 1); ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
+    for (std::size_t i = part(p); i < part(p + 1); ++i)
+      keys[i] = KeyOf(text(items[i]), static_cast<std::uint32_t>(i), folded);
     std::sort(at(p), at(p + 1), less);
   };
 
@@ -104,16 +111,26 @@ void SortNames(std::vector<std::string>& names) {
   if (!sorted) {
     // Once more on this thread, where a failure reaches the caller.
     std::string folded;
-    for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(text(items[i]), static_cast<std::uint32_t>(i), folded);
     std::sort(keys.begin(), keys.end(), less);
   }
 
-  // Each name moved once, to its place.
-  std::vector<std::string> result(n);
+  // Each element moved once, to its place.
+  std::vector<Element> result(n);
   RunAll(parts, [&](unsigned p) {
-    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(names[keys[i].index]);
+    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(items[keys[i].index]);
   });
-  names = std::move(result);
+  items = std::move(result);
+}
+
+}  // namespace
+
+void SortNames(std::vector<std::string>& names) {
+  SortByName(names, [](const std::string& name) -> const std::string& { return name; });
+}
+
+void SortNames(std::vector<ListBoxItem>& items) {
+  SortByName(items, [](const ListBoxItem& item) -> const std::string& { return item.text; });
 }
 
 }  // namespace pixdeck

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/list_item.h"
+
 namespace pixdeck {
 
 bool NameLess(std::string_view a, std::string_view b);
@@ -15,5 +17,7 @@ bool NameLess(std::string_view a, std::string_view b);
 // cores there are and merged before the call returns; the result is the
 // same as on one core.
 void SortNames(std::vector<std::string>& names);
+// The same for list entries, by their texts; each entry's value goes with it.
+void SortNames(std::vector<ListBoxItem>& items);
 
 }  // namespace pixdeck

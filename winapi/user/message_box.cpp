@@ -43,17 +43,6 @@ std::vector<Button> ButtonsOf(UINT type) {
   }
 }
 
-// What Escape or the close box mean: Cancel where there is one, else the
-// answer that commits to nothing.
-int ClosedAnswer(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    default: return IDOK;
-  }
-}
-
 QStyle::StandardPixmap IconOf(UINT type) {
   switch (type & MB_ICONMASK) {
     case MB_ICONHAND: return QStyle::SP_MessageBoxCritical;
@@ -70,11 +59,10 @@ struct BoxRun {
 };
 
 LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* run = reinterpret_cast<BoxRun*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+  BoxRun* run = DialogRunOf<BoxRun>(box, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      run = reinterpret_cast<BoxRun*>(lParam);
-      SetWindowLongPtrA(box, GWLP_USERDATA, lParam);
+      box->dialog.alert = true;
       const QStyle::StandardPixmap icon = IconOf(run->request->type);
       if (WindowRecord* rec = Record(GetDlgItem(box, kIconId)); rec && icon != QStyle::SP_CustomBase) {
         if (auto* label = qobject_cast<QLabel*>(rec->widget.data())) {
@@ -95,7 +83,7 @@ LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       if (ours) {
         EndDialog(box, id);
       } else if (id == IDCANCEL) {
-        EndDialog(box, ClosedAnswer(run->request->type));
+        EndDialog(box, MessageBoxClosedAnswer(run->request->type));
       }
       return 0;
     }
@@ -108,29 +96,49 @@ LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace user_internal {
 
+int MessageBoxClosedAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
 void CentreOverOwner(HWND box, HWND owner) {
   RECT mine{};
   GetWindowRect(box, &mine);
   RECT area{};
-  if (!owner || !GetWindowRect(owner, &area)) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect avail = screen->availableGeometry();
-    const qreal ratio = screen->devicePixelRatio();
-    area = RECT{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
-                ToDevice(avail.bottom() + 1, ratio)};
+  const bool overOwner = owner && GetWindowRect(owner, &area);
+  // The screen the owner stands on, or the main one.
+  QScreen* screen = nullptr;
+  if (overOwner) {
+    if (WindowRecord* rec = Record(owner); rec && rec->widget) screen = rec->widget->screen();
   }
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect avail = screen->availableGeometry();
+  const qreal ratio = screen->devicePixelRatio();
+  const RECT room{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
+                  ToDevice(avail.bottom() + 1, ratio)};
+  if (!overOwner) area = room;
   const int width = mine.right - mine.left;
   const int height = mine.bottom - mine.top;
-  MoveWindow(box, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
-             width, height, FALSE);
+  // Kept on the screen: a box wider than an owner at the screen's edge
+  // would otherwise stand partly off it, its icon or its buttons out of
+  // reach where no window manager moves it back.
+  const int x = std::clamp(area.left + (area.right - area.left - width) / 2, room.left,
+                           std::max<int>(room.left, room.right - width));
+  const int y = std::clamp(area.top + (area.bottom - area.top - height) / 2, room.top,
+                           std::max<int>(room.top, room.bottom - height));
+  MoveWindow(box, x, y, width, height, FALSE);
 }
 
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
   BoxRun run{&request, ButtonsOf(request.type)};
 
   // The text's size in dialog units of the box's font.
-  const SIZE units = ComputeBaseUnits(kFont, kPointSize, 1.0);
+  const SIZE units = ComputeBaseUnits(kFont, kPointSize);
   const QFontMetrics metrics(DialogFont(kFont, kPointSize));
   const QString text = FromUtf8(request.text);
   const QRect bounds = metrics.boundingRect(QRect(0, 0, kMaxTextWidth * units.cx / 4, 1 << 20),
@@ -174,7 +182,12 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
                            .pointSize = kPointSize,
                            .items = items};
   const INT_PTR result = DialogBoxIndirectParamA(&box, owner, BoxProc, reinterpret_cast<LPARAM>(&run));
-  return result < 0 ? IDCANCEL : static_cast<int>(result);
+  // A box that could not be shown, or that a quit took down, answers as its
+  // close does: never with a button it did not have (Cancel for a Yes/No
+  // box would read as neither answer).
+  const bool answered =
+      std::any_of(run.buttons.begin(), run.buttons.end(), [result](const Button& b) { return b.id == result; });
+  return answered ? static_cast<int>(result) : MessageBoxClosedAnswer(request.type);
 }
 
 }  // namespace user_internal

@@ -43,6 +43,7 @@ BOOL InitWindowSystem(int argc, char** argv) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { ForgetFolderListings(); });
     connected = dispatcher;
   }
+  InstallDisplayLostWatch();
   return TRUE;
 }
 

@@ -31,10 +31,14 @@ struct Listed {
   std::vector<std::string> folders, files;
 };
 
+// The texts of both listings, the folders sorted (they come in the host's order).
 Listed List(const DriveFolder& folder, const char* mask, const EntryFilter& filter = {}) {
+  std::vector<ListBoxItem> folders, files;
+  EXPECT_EQ(ListFolder(folder, mask, filter, &folders, nullptr), 0);
+  EXPECT_EQ(ListFolder(folder, mask, filter, nullptr, &files), 0);
   Listed out;
-  EXPECT_EQ(ListFolder(folder, mask, filter, &out.folders, nullptr), 0);
-  EXPECT_EQ(ListFolder(folder, mask, filter, nullptr, &out.files), 0);
+  for (const ListBoxItem& item : folders) out.folders.push_back(item.text);
+  for (const ListBoxItem& item : files) out.files.push_back(item.text);
   std::sort(out.folders.begin(), out.folders.end());
   return out;
 }
