@@ -110,10 +110,11 @@ class RleDecoder final : public RowDecoder {
   // Where no shared code comes soon, or the rows are too long for the column
   // to be known, that piece is walked again from the true place: slower,
   // never wrong.
-  bool PrepareForks(int threads) override {
+  bool PrepareForks(int threads, std::size_t pieceBytes) override {
     const std::size_t size = img_.size;
-    if (threads < 2 || size < kPieceBytes * 2 || pos_ != 0 || row_ != 0 || col_ != 0 || done_) return false;
-    const std::size_t count = std::min<std::size_t>(2 * static_cast<std::size_t>(threads), size / kPieceBytes);
+    pieceBytes = std::max<std::size_t>(pieceBytes, 2);
+    if (threads < 2 || size / 2 < pieceBytes || pos_ != 0 || row_ != 0 || col_ != 0 || done_) return false;
+    const std::size_t count = std::min<std::size_t>(2 * static_cast<std::size_t>(threads), size / pieceBytes);
     std::vector<Piece> pieces(count);
     for (std::size_t j = 0; j < count; ++j) {
       pieces[j].from = size * j / count & ~std::size_t{1};
@@ -520,11 +521,10 @@ class RleDecoder final : public RowDecoder {
     bool done = false;
   };
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-  // Pieces are at least this long, and the codes a walk from a piece's
-  // first byte takes are known for the first kJoinBytes: a code of the true
-  // walk there joins it. An absolute run spans at most 258 bytes, so a walk
-  // that starts inside one has left it well within.
-  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+  // The codes a walk from a piece's first byte takes are known for its
+  // first kJoinBytes: a code of the true walk there joins it. An absolute
+  // run spans at most 258 bytes, so a walk that starts inside one has left
+  // it well within.
   static constexpr std::size_t kJoinBytes = 2048;
 
   // One piece of the codes, [from, to), walked from `from` with the row and

@@ -80,10 +80,11 @@ class RowDecoder {
   // cheap pass finds every band's start.
   virtual std::unique_ptr<RowDecoder> Fork(i64 m) = 0;
   // Finds, on up to `threads` threads, where enough rows start that a fork
-  // at any row costs a small share of the picture; false where the decoder
-  // has no such pass (then Fork, above, is the way) or it would not pay.
-  // Called before this decoder draws anything.
-  virtual bool PrepareForks(int threads) { return false; }
+  // at any row costs a small share of the picture, each thread taking
+  // pieces of at least `pieceBytes` of the pixel buffer; false where the
+  // decoder has no such pass (then Fork, above, is the way) or the buffer
+  // holds fewer than two pieces. Called before this decoder draws anything.
+  virtual bool PrepareForks(int threads, std::size_t pieceBytes) { return false; }
   // After PrepareForks returned true: a decoder for memory rows from m on,
   // for m in any order and from several threads at once.
   virtual std::unique_ptr<RowDecoder> ForkPrepared(i64 m) const { return nullptr; }

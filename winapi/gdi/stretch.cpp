@@ -30,6 +30,10 @@ using namespace gdi_stretch;
 // other programs) is not worth it.
 constexpr i64 kWorthSharing = i64{1} << 20;
 constexpr int kFewestForRunLength = 4;
+// Each thread that looks for where run-length bands start walks pieces of
+// the codes of at least this size: a walk needs some hundred bytes to meet
+// the true codes, and waking a thread for less would not pay.
+constexpr std::size_t kRunLengthPiece = std::size_t{64} << 10;
 // What the bands drawing at once may hold beside the plans, and beside the
 // picture's own bytes, of which they may add a sixteenth: a band's buffers
 // follow the columns it reads, which a wide picture makes many, and a small
@@ -89,7 +93,7 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
   // machine cost more than the overlap saved.
   bool prepared = false;
   try {
-    prepared = runLength && decoder.PrepareForks(threads);
+    prepared = runLength && decoder.PrepareForks(threads, kRunLengthPiece);
   } catch (...) {
     return false;
   }
