@@ -30,7 +30,7 @@ void Compare(RowDecoder& walked, RowDecoder& prepared, i64 m, i64 height, i64 wi
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const int bits = (data[0] & 1) != 0 ? 4 : 8;
-  const std::size_t piece = 2 + 2 * std::size_t{data[0] >> 1};
+  const std::size_t piece = 2 + 2 * static_cast<std::size_t>(data[0] >> 1);
   const i64 height = 1 + data[1] % 64;
   const i64 width = 1 + (i64{data[2]} << 2 | data[3] >> 6);
   ColourTable lut{};
