@@ -1,8 +1,8 @@
 // Uncompressed 1 bit per pixel, the leftmost pixel in a byte's high bit.
 //
-// Whole rows sum by counting. Each byte of a row adds its eight bits, through
-// a table, to eight byte-wide counters, one per source column; once the rows
-// are counted, a destination column's count of set pixels is its weighted
+// Whole rows sum by counting. The rows' bits go, through a table, to
+// byte-wide counters, one per source column (a group of rows counted first
+// as bit planes, then through the table once); once the rows are counted, a destination column's count of set pixels is its weighted
 // sum of counters, and its colour sum is ones * colour 1 + (weight - ones) *
 // colour 0: the same integers as adding pixel by pixel, for a fraction of
 // the work.
@@ -100,22 +100,18 @@ struct Bilevel {
 
     // `rows` whole rows from `first`, `stride` bytes apart.
     void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
-      const std::array<u64, 256>& spread = BitsToCounters();
-      const i64 bytes = lastByte_ - firstByte_;
       std::fill(ones_.begin(), ones_.end(), 0);
-      // Counters hold up to 255 rows.
+      // Counters hold up to 255 rows: seventeen groups of fifteen.
       for (i64 r0 = 0; r0 < rows; r0 += 255) {
         const i64 r1 = std::min(rows, r0 + 255);
-        u64* counters = counters_.data();
         i64 r = r0;
-        // Four rows at a time: one read-modify-write of the counters for
-        // four bytes. A byte counter gains at most 4, so no carry crosses
-        // into its neighbour.
-        for (; r + 4 <= r1; r += 4) {
-          const std::uint8_t* a = first + r * stride + firstByte_;
-          const std::uint8_t *b = a + stride, *c = b + stride, *d = c + stride;
-          for (i64 k = 0; k < bytes; ++k) counters[k] += spread[a[k]] + spread[b[k]] + spread[c[k]] + spread[d[k]];
-        }
+        for (; r1 - r >= kFewestInGroup; r += kGroup)
+          AddGroup(first + r * stride + firstByte_, stride, std::min(kGroup, r1 - r));
+        // A few rows (an edge row alone, or what a group left): the table
+        // costs less a row than the planes' pass through it.
+        const std::array<u64, 256>& spread = BitsToCounters();
+        const i64 bytes = lastByte_ - firstByte_;
+        u64* counters = counters_.data();
         for (; r < r1; ++r) {
           const std::uint8_t* row = first + r * stride + firstByte_;
           for (i64 k = 0; k < bytes; ++k) counters[k] += spread[row[k]];
@@ -135,6 +131,51 @@ struct Bilevel {
     }
 
    private:
+    static constexpr i64 kGroup = 15;
+    static constexpr i64 kFewestInGroup = 4;
+
+    // Adds `n` <= 15 rows from `row` into the counters. Eight bytes of a
+    // column strip are counted down the rows as four bit planes of the
+    // count (ones, twos, fours, eights), added bitwise as a binary counter
+    // is, with no table and no memory in the loop; the planes then go
+    // through the table into the byte counters once for the group instead
+    // of once a row. A counter gains at most 15, so no carry crosses into
+    // its neighbour.
+    void AddGroup(const std::uint8_t* row, i64 stride, i64 n) {
+      const std::array<u64, 256>& spread = BitsToCounters();
+      const i64 bytes = lastByte_ - firstByte_;
+      u64* counters = counters_.data();
+      i64 k = 0;
+      for (; k + 8 <= bytes; k += 8) {
+        u64 ones = 0, twos = 0, fours = 0, eights = 0;
+        const std::uint8_t* p = row + k;
+        for (i64 r = 0; r < n; ++r, p += stride) {
+          u64 x;
+          std::memcpy(&x, p, 8);
+          const u64 carry1 = ones & x;
+          ones ^= x;
+          const u64 carry2 = twos & carry1;
+          twos ^= carry1;
+          eights |= fours & carry2;
+          fours ^= carry2;
+        }
+        std::uint8_t b1[8], b2[8], b4[8], b8[8];
+        std::memcpy(b1, &ones, 8);
+        std::memcpy(b2, &twos, 8);
+        std::memcpy(b4, &fours, 8);
+        std::memcpy(b8, &eights, 8);
+        for (int j = 0; j < 8; ++j)
+          counters[k + j] += spread[b1[j]] + (spread[b2[j]] << 1) + (spread[b4[j]] << 2) + (spread[b8[j]] << 3);
+      }
+      // The last few bytes of the row, a row at a time.
+      for (; k < bytes; ++k) {
+        u64 sum = 0;
+        const std::uint8_t* p = row + k;
+        for (i64 r = 0; r < n; ++r, p += stride) sum += spread[*p];
+        counters[k] += sum;
+      }
+    }
+
     // Adds each destination column's weighted count of set pixels into
     // ones_, and clears the counters.
     void Count() {

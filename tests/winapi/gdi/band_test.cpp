@@ -26,6 +26,11 @@ void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 const BandCase kBandCases[] = {
     {"ShrinkOddFactors", 1401, 1003, 128, 96, {5, 3, 97, 71, 0, 0, 1401, 1003}, 16},
     {"ShrinkTwoColours", 1280, 960, 128, 96, {0, 0, 128, 96, 0, 0, 1280, 960}, 2},
+    // Two-colour rows are counted in groups of up to fifteen, and up to 255
+    // between two passes over the columns: about 15.5 rows, and 400, to a
+    // destination row, with a row length that is no whole number of words.
+    {"ShrinkTwoColoursAsThePreview", 1603, 1500, 120, 100, {3, 2, 107, 97, 0, 0, 1603, 1500}, 2},
+    {"ShrinkTwoColoursTall", 1203, 2000, 40, 6, {0, 0, 37, 5, 0, 0, 1203, 2000}, 2},
     {"GrowBoth", 301, 257, 1200, 1000, {1, 2, 1197, 993, 0, 0, 301, 257}, 16},
     {"EqualSize", 1011, 751, 1040, 780, {7, 9, 1011, 751, 0, 0, 1011, 751}, 16},
     {"GrowXShrinkY", 789, 1411, 900, 200, {0, 0, 899, 199, 0, 0, 789, 1411}, 16},
