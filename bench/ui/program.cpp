@@ -191,11 +191,7 @@ int Row(int listId, const std::string& text) {
   return -1;
 }
 
-std::string CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
+std::string CurrentDirectory() { return GetCurrentDirectoryPath(); }
 
 namespace {
 bool failed = false;

@@ -81,7 +81,10 @@ int DIBNumColors(const BITMAPINFOHEADER* header) {
   }
 }
 
-CDIB::CDIB() { Create(16, 16); }
+// Not through the virtual Create: while the base is being constructed no
+// override of a derived class can run, and the blank image must not depend
+// on which one would.
+CDIB::CDIB() { MakeBlank(16, 16); }
 
 CDIB::~CDIB() { Release(); }
 
@@ -103,7 +106,9 @@ BOOL CDIB::Fail(const char* format, ...) {
   return 0;
 }
 
-BOOL CDIB::Create(int width, int height) {
+BOOL CDIB::Create(int width, int height) { return MakeBlank(width, height); }
+
+BOOL CDIB::MakeBlank(int width, int height) {
   Release();
   m_szFailure[0] = '\0';
 

@@ -60,6 +60,8 @@ class CDIB : public CObject {
 
  private:
   void Release();
+  // What Create does, for the constructor too.
+  BOOL MakeBlank(int width, int height);
   // Whether a pixel buffer of `size` bytes can be had from the system; notes
   // why not.
   BOOL FitsInMemory(std::uint64_t size);

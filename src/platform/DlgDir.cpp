@@ -13,24 +13,18 @@
 
 namespace {
 
-std::string CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
-
 // Whether a pattern's folder part is the current directory: none at all, or
 // one whose full drive path is the current one.
 bool NamesCurrentDirectory(std::string_view folder) {
   if (folder.empty()) return true;
   const std::string full = GetFullDrivePath(folder);
-  return !full.empty() && pixdeck::EqualNoCase(full, CurrentDirectory());
+  return !full.empty() && pixdeck::EqualNoCase(full, GetCurrentDirectoryPath());
 }
 
 // The current directory that no longer exists on the host, as a folder
 // with nothing in it: its drive and its place, no host path.
 DriveFolder VanishedCurrentFolder() {
-  const std::string current = CurrentDirectory();
+  const std::string current = GetCurrentDirectoryPath();
   DriveFolder folder;
   if (!pixdeck::HasDrivePart(current)) return folder;
   folder.letter = current[0];
@@ -41,7 +35,7 @@ DriveFolder VanishedCurrentFolder() {
 
 // What the listing shows, gathered in the one pass over the folder. A
 // listing of drives or folders holds no plain files.
-int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<std::string>& items) {
+int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<ListBoxItem>& items) {
   EntryFilter filter;
   filter.hidden = (fileType & DDL_HIDDEN) != 0;
   filter.readOnly = (fileType & DDL_READONLY) != 0;
@@ -76,7 +70,7 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   } else if (target.error != 0) {
     return FALSE;
   }
-  std::vector<std::string> items;
+  std::vector<ListBoxItem> items;
   if (Gather(target, mask, fileType, items) != 0) return FALSE;
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
@@ -84,8 +78,8 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
-  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetItems(list, std::move(items));
-  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, CurrentDirectory().c_str());
+  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetEntries(list, std::move(items));
+  if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, GetCurrentDirectoryPath().c_str());
   return TRUE;
 }
 
@@ -98,8 +92,11 @@ BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId) {
   if (length == LB_ERR) return FALSE;
   std::string entry(static_cast<std::size_t>(length), '\0');
   SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry.data()));
+  // What the entry stands for came with it from the listing: a folder named
+  // "-c-" shows as "[-c-]" as drive C does, and names that folder.
+  const LPARAM data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
 
-  const ListEntry read = ReadListEntry(entry);
+  const ListEntry read = ReadListEntry(entry, data);
   std::string chosen(read.name);
   if (read.kind == EntryKind::drive) chosen += ':';
   if (read.kind == EntryKind::folder) chosen += '\\';

@@ -27,6 +27,8 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
 
 // Copies the selected entry of list `listId` into `buffer` (at most
 // count - 1 bytes, never half a character): a file as shown, "[name]" as
-// "name\", "[-x-]" as "x:". TRUE for a drive or a directory, FALSE for a
-// file or when nothing is selected, which leaves the buffer untouched.
+// "name\", "[-x-]" as "x:". What the entry is comes with it from the
+// listing, so a folder named "-c-" is a folder. TRUE for a drive or a
+// directory, FALSE for a file or when nothing is selected, which leaves the
+// buffer untouched.
 BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId);

@@ -23,13 +23,6 @@ namespace {
 // bytes), a separator and a terminator.
 constexpr int kSelectionArea = 255 + 2;
 
-// The current drive and directory, however long.
-CString CurrentDirectoryPath() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return CString(current);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPixDeckView, CFormView)
@@ -115,7 +108,7 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   // up) is not current: a bare name would open a file of another folder.
   std::string folder = path;
   if (folder.size() > 3) folder.pop_back();
-  if (CurrentDirectoryPath().str() != folder) {
+  if (GetCurrentDirectoryPath() != folder) {
     AfxMessageBox("Failed to load Image");
     return;
   }
@@ -246,7 +239,7 @@ void CPixDeckView::OnEditImage() {
   // drive's root, or another folder, and hand the editor another picture.
   // The join goes whole, however long: a path cut to an area would name
   // another file, or none.
-  CString strFilePath = CurrentDirectoryPath();
+  CString strFilePath(GetCurrentDirectoryPath());
   if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
   strFilePath += szFileName;
 

@@ -3,13 +3,15 @@
 // shell ever reading it. The editor is a script of the tests' own that
 // writes down the arguments it was given.
 #include <QPushButton>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "res/resource.h"
 #include "tests/app/harness.h"
@@ -65,11 +67,16 @@ class EditImageTest : public ProgramTest {
     setenv("PATH", ((dir_ / "path dir").string() + ":" + oldPath_).c_str(), 1);
     MakeFile("data.txt", "not a program");
     setenv("PIXDECK_TEST_ARGS", (dir_ / "args").c_str(), 1);
+    // Every record is renamed into place: that is the event a wait waits for.
+    notify_ = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(notify_, 0);
+    ASSERT_GE(inotify_add_watch(notify_, (dir_ / "args").c_str(), IN_MOVED_TO), 0);
     StartIn(dir_ / "pics");
   }
 
   void TearDown() override {
     setenv("PATH", oldPath_.c_str(), 1);
+    if (notify_ >= 0) close(notify_);
     ProgramTest::TearDown();
   }
 
@@ -89,10 +96,11 @@ class EditImageTest : public ProgramTest {
   }
 
   // The argument lists of the editors started so far, once `count` of them
-  // have written them down (or a generous while has passed).
+  // have written them down: each record that lands wakes the wait to look
+  // again. The minute's limit only keeps a broken start from hanging the
+  // suite.
   std::vector<Args> Editors(std::size_t count) const {
     std::vector<Args> found;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       found.clear();
       for (const auto& entry : fs::directory_iterator(dir_ / "args")) {
@@ -102,8 +110,18 @@ class EditImageTest : public ProgramTest {
         for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
         found.push_back(args);
       }
-      if (found.size() >= count || std::chrono::steady_clock::now() > deadline) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (found.size() >= count) return found;
+      pollfd ready{notify_, POLLIN, 0};
+      const int polled = poll(&ready, 1, 60'000);
+      if (polled == 0 || (polled < 0 && errno != EINTR)) {
+        ADD_FAILURE() << "no record of a started editor landed";
+        return found;
+      }
+      alignas(inotify_event) char events[4096];
+      if (polled > 0 && read(notify_, events, sizeof events) < 0 && errno != EINTR) {
+        ADD_FAILURE() << "inotify read failed";
+        return found;
+      }
     }
   }
   void ForgetEditors() const {
@@ -114,6 +132,7 @@ class EditImageTest : public ProgramTest {
 
   std::string editor_;
   std::string oldPath_ = "/usr/bin:/bin";
+  int notify_ = -1;
 };
 
 // Hostile names arrive whole as one argument; nothing reads them as commands.
@@ -303,6 +322,28 @@ TEST_F(EditImageTest, AProgramPlantedInTheBrowsedFolderNeverRuns) {
     EXPECT_EQ(Editors(1), (std::vector<Args>{{Host("x.bmp")}}));
     EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
   });
+}
+
+// A bare name is its first word, found in PATH's order: a file named after
+// the whole location, planted in a folder of PATH before or after the
+// user's own, never runs instead of the user's editor.
+TEST_F(EditImageTest, AFileNamedAfterTheWholeLocationOnPathNeverRuns) {
+  fs::create_directories(dir_ / "shared");
+  MakeEditor("shared/pixdeck-test-editor -n");
+  const std::string shared = (dir_ / "shared").string();
+  const std::string own = (dir_ / "path dir").string();
+  for (const std::string& path : {own + ":" + oldPath_ + ":" + shared, shared + ":" + own + ":" + oldPath_}) {
+    SCOPED_TRACE(path);
+    setenv("PATH", path.c_str(), 1);
+    SetEditor("pixdeck-test-editor -n");
+    RunProgram([this] {
+      ForgetEditors();
+      ClickEntry(IDC_BMPLIST, "x.bmp");
+      ClickEditImage();
+      EXPECT_EQ(Editors(1), (std::vector<Args>{{"-n", Host("x.bmp")}}));
+      EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+    });
+  }
 }
 
 // Words after the program are its own options, one argument each, and the

@@ -196,11 +196,7 @@ void ProgramTest::DoubleClickEntry(int listId, const std::string& text) {
   Settle();
 }
 
-std::string ProgramTest::CurrentDirectory() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
-  return current;
-}
+std::string ProgramTest::CurrentDirectory() { return GetCurrentDirectoryPath(); }
 
 void ProgramTest::StartIn(const fs::path& folder) {
   if (oldCwd_.empty()) oldCwd_ = fs::current_path();

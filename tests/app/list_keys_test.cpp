@@ -1,11 +1,13 @@
 // The two lists by keyboard alone: the moving keys select the entry they
 // reach (the first included, when nothing is selected yet) and load it as a
-// click does; Enter on an entry does what its double-click does; a
-// double-click on the blank area below the entries is a double-click with
-// nothing selected.
+// click does; Enter on an entry does what its double-click does; a letter
+// reaches a folder or a drive by its name. Nothing the user does clears a
+// list's selection: the blank area below the entries, or Ctrl on the entry,
+// leaves the picture and the folder as they are.
 #include <QListView>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 
 #include "res/resource.h"
@@ -153,17 +155,97 @@ TEST_F(ListKeysTest, FoldersAndDrivesAreEnteredByKeyboardAlone) {
   });
 }
 
-TEST_F(ListKeysTest, ADoubleClickOnTheBlankAreaIsADoubleClickWithNothingSelected) {
+struct KeepCase {
+  const char* name;
+  std::function<void(QListView*)> act;  // on the list with its entry selected
+};
+
+// The blank area below the entries, with the mouse, and the keys that
+// would take the entry out of the selection.
+const KeepCase kKeepCases[] = {
+    {"ClickOnTheBlankArea",
+     [](QListView* view) {
+       const QPoint blank(view->viewport()->width() / 2, view->viewport()->height() - 3);
+       ASSERT_FALSE(view->indexAt(blank).isValid());
+       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, blank);
+     }},
+    {"DoubleClickOnTheBlankArea",
+     [](QListView* view) {
+       const QPoint blank(view->viewport()->width() / 2, view->viewport()->height() - 3);
+       ASSERT_FALSE(view->indexAt(blank).isValid());
+       QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, blank);
+     }},
+    {"CtrlSpace", [](QListView* view) { QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier); }},
+    {"CtrlClickOnTheEntry",
+     [](QListView* view) {
+       QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                         view->visualRect(view->currentIndex()).center());
+     }},
+};
+
+TEST_F(ListKeysTest, NothingTheUserDoesClearsTheBmpListsSelection) {
   RunProgram([] {
     auto* view = qobject_cast<QListView*>(Widget(Control(IDC_BMPLIST)));
     ASSERT_NE(view, nullptr);
-    const QPoint blank(view->viewport()->width() / 2, view->viewport()->height() - 3);
-    ASSERT_FALSE(view->indexAt(blank).isValid());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, blank);
-    Settle();
-    EXPECT_EQ(Selected(IDC_BMPLIST), "");
+    ClickEntry(IDC_BMPLIST, "b.bmp");
+    ASSERT_EQ(FrameCentre(), kGreen);
+    for (const KeepCase& c : kKeepCases) {
+      SCOPED_TRACE(c.name);
+      SetFocus(Control(IDC_BMPLIST));
+      c.act(view);
+      Settle();
+      EXPECT_EQ(Selected(IDC_BMPLIST), "b.bmp");
+      EXPECT_EQ(FrameCentre(), kGreen) << "no black fill, no other picture";
+    }
   });
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Failed to load Image"}));
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+TEST_F(ListKeysTest, NothingTheUserDoesClearsTheDirectoryListsSelection) {
+  RunProgram([] {
+    auto* view = qobject_cast<QListView*>(Widget(Control(IDC_DIRLIST)));
+    ASSERT_NE(view, nullptr);
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    ClickEntry(IDC_DIRLIST, "[Sub]");
+    for (const KeepCase& c : kKeepCases) {
+      SCOPED_TRACE(c.name);
+      SetFocus(Control(IDC_DIRLIST));
+      c.act(view);
+      Settle();
+      EXPECT_EQ(Selected(IDC_DIRLIST), "[Sub]");
+      EXPECT_EQ(CurrentDirectory(), "P:\\");
+      EXPECT_EQ(Entries(IDC_DIRLIST), std::vector<std::string>{"[Sub]"}) << "not listed again";
+    }
+  });
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A letter reaches a folder by the name inside its brackets and a drive by
+// its letter; Enter then enters it. One letter to each program run.
+TEST_F(ListKeysTest, ALetterReachesAFolderOrADriveByItsName) {
+  struct Case {
+    const char* name;
+    bool atRoot;  // the folders of P:'s root, else the drives
+    Qt::Key letter;
+    const char* reached;
+    const char* entered;
+  };
+  const Case cases[] = {
+      {"Drive", false, Qt::Key_P, "[-p-]", "P:\\"},
+      {"Folder", true, Qt::Key_S, "[Sub]", "P:\\Sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunProgram([&c] {
+      if (c.atRoot) DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+      SetFocus(Control(IDC_DIRLIST));
+      Press(IDC_DIRLIST, c.letter);
+      EXPECT_EQ(Selected(IDC_DIRLIST), c.reached);
+      Press(IDC_DIRLIST, Qt::Key_Return);
+      EXPECT_EQ(CurrentDirectory(), c.entered);
+    });
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

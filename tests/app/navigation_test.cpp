@@ -19,13 +19,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// P: pics/     a.bmp B.BMP ro.bmp (read-only) Über.Bmp "with blank.bmp", and what
-//              the BMP list leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp
-//              bad\xFF.bmp, and a folder named folder.bmp
+// P: pics/     a.bmp B.BMP bad\xFF.bmp (a legacy code page's name) ro.bmp
+//              (read-only) Über.Bmp "with blank.bmp", and what the BMP list
+//              leaves out: notes.txt x.bmpx .hidden.bmp bad:name.bmp, and a
+//              folder named folder.bmp
 //   Holiday/   sea.bmp SUN.bmp, Deep/
 //   Ferien Ä/  ä.bmp
 // O: other/    o.bmp, Odd/
-const Names kRootBmps = {"a.bmp", "B.BMP", "ro.bmp", "with blank.bmp", "Über.Bmp"};
+const Names kRootBmps = {"a.bmp", "B.BMP", "bad\xFF.bmp", "ro.bmp", "with blank.bmp", "Über.Bmp"};
 const Names kHolidayBmps = {"sea.bmp", "SUN.bmp"};
 const Names kDrives = {"[-c-]", "[-o-]", "[-p-]"};
 const Names kRootDirs = {"[Ferien Ä]", "[folder.bmp]", "[Holiday]"};
@@ -247,12 +248,12 @@ TEST_F(NavigationTest, AListingRewritesItsPatternToTheMaskOrChangesNothing) {
     // Read-only files only when asked for.
     std::strcpy(pattern, "P:\\*.bmp");
     EXPECT_TRUE(DlgDirListA(Form(), pattern, IDC_BMPLIST, 0, DDL_READWRITE));
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
 
     std::strcpy(pattern, "P:\\Missing\\*.bmp");
     EXPECT_FALSE(DlgDirListA(Form(), pattern, IDC_BMPLIST, IDC_DIRECTORY, DDL_READONLY));
     EXPECT_STREQ(pattern, "P:\\Missing\\*.bmp");
-    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "with blank.bmp", "Über.Bmp"}));
+    EXPECT_EQ(Entries(IDC_BMPLIST), (Names{"a.bmp", "B.BMP", "bad\xFF.bmp", "with blank.bmp", "Über.Bmp"}));
     EXPECT_EQ(CurrentDirectory(), "P:\\");
     EXPECT_EQ(FieldText(), "");
 
@@ -312,6 +313,32 @@ TEST_F(NavigationTest, ASelectionComesBackInTheFormThatNamesItAgain) {
     char area[8] = "keep";
     EXPECT_FALSE(DlgDirSelectExA(Form(), area, sizeof area, IDC_BMPLIST));
     EXPECT_STREQ(area, "keep");
+  });
+}
+
+// A folder whose name is a drive entry's look ("-c-" lists as "[-c-]")
+// is a folder: the list knows which entries are drives.
+TEST_F(NavigationTest, AFolderNamedLikeADriveEntryIsEnteredAsAFolder) {
+  fs::create_directories(dir_ / "pics/-c-");
+  MakeFile("pics/-c-/c.bmp", "BM");
+  RunProgram([] {
+    const auto select = [](const std::string& entry) {
+      ClickEntry(IDC_DIRLIST, entry);
+      char area[256] = "";
+      const BOOL isDirectory = DlgDirSelectExA(Form(), area, sizeof area, IDC_DIRLIST);
+      EXPECT_TRUE(isDirectory) << entry;
+      return std::string(area);
+    };
+    ASSERT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(select("[-c-]"), "c:") << "the drive";
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    ASSERT_EQ(Entries(IDC_DIRLIST), (Names{"[-c-]", "[Ferien Ä]", "[folder.bmp]", "[Holiday]"}));
+    EXPECT_EQ(select("[-c-]"), "-c-\\") << "the folder";
+    DoubleClickEntry(IDC_DIRLIST, "[-c-]");
+    EXPECT_EQ(CurrentDirectory(), "P:\\-c-");
+    EXPECT_EQ(FieldText(), "P:\\-c-");
+    EXPECT_EQ(Entries(IDC_DIRLIST), Names{"[..]"});
+    EXPECT_EQ(Entries(IDC_BMPLIST), Names{"c.bmp"});
   });
 }
 

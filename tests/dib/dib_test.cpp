@@ -242,7 +242,7 @@ std::vector<Refusal> Refusals() {
       {"bfSize larger than the file", BuildBmp({.bitCount = 24, .bfSize = 54 + 16 + 1}),
        "file ends 16 bytes into the pixels, of 17"},
       {"pixel data cut short", Truncated(windows8, windows8.size() - 1), "file ends 7 bytes into the pixels, of 8"},
-      {"pixels past what a 32-bit position names",
+      {"pixels near the end of what a 32-bit position names, past the file",
        BuildBmp({.bitCount = 24, .bfSize = 0xFFFFFFF0u, .bfOffBits = 0xFFFFFFE0u}),
        "file ends 0 bytes into the pixels, of 16"},
   };
@@ -426,6 +426,46 @@ TEST(CDIBLoad, OffsetsCountFromWhereTheBitmapStarts) {
   EXPECT_EQ(file.GetPosition(), 300 + bitmap.size());
   file.Close();
   std::filesystem::remove(path);
+}
+
+// A bitmap that starts inside a file names its pixels from where it starts:
+// the last position that 32 bits name is read from, the next one is refused
+// rather than read as position 0. The file is sparse: 4 GiB that take no disk.
+TEST(CDIBLoad, PixelsAtTheLastThirtyTwoBitPositionLoadAndPastItAreRefused) {
+  constexpr DWORD kOffBits = 0xFFFFFFE0u;
+  const Bytes header = Truncated(BuildBmp({.bitCount = 24, .bfSize = kOffBits + 16, .bfOffBits = kOffBits}), 54);
+  const Bytes marker = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (const std::uint64_t start : {std::uint64_t{31}, std::uint64_t{32}}) {
+    SCOPED_TRACE(start);
+    const std::uint64_t pixelsAt = start + kOffBits;
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "far.bmp";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      // Position 0, which a position counted in 32 bits would wrap to.
+      out.write("wrapped around!!", 16);
+      out.seekp(static_cast<std::streamoff>(start));
+      out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+      out.seekp(static_cast<std::streamoff>(pixelsAt));
+      out.write(reinterpret_cast<const char*>(marker.data()), std::streamsize(marker.size()));
+      ASSERT_TRUE(out.good()) << "no room for a sparse file of 4 GiB";
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
+    file.Seek(static_cast<LONG>(start), CFile::begin);
+    CDIB dib;
+    const BOOL loaded = dib.Load(&file);
+    file.Close();
+    std::filesystem::remove(path);
+    if (pixelsAt <= 0xFFFFFFFFu) {
+      ASSERT_EQ(loaded, 1) << dib.GetFailureReason();
+      ASSERT_EQ(dib.GetBitsSize(), marker.size());
+      EXPECT_EQ(std::memcmp(dib.m_pBits, marker.data(), marker.size()), 0);
+    } else {
+      EXPECT_EQ(loaded, 0);
+      EXPECT_STREQ(dib.GetFailureReason(), "pixels at 4294967296 lie past what a 32-bit position names");
+      EXPECT_TRUE(IsBlank16(dib)) << "the image before stays";
+    }
+  }
 }
 
 TEST(CDIBLoad, EmptyPixelDataLoads) {

@@ -1,31 +1,29 @@
 // Device contexts over pixel surfaces, and the registry of live handles.
 #include <algorithm>
-#include <unordered_set>
 
 #include "winapi/gdi/dc_record.h"
+#include "winapi/live_handles.h"
 
 namespace {
 
-// The graphics services run on the user-interface thread only, as the
-// window system does; nothing here is locked.
-std::unordered_set<HDC>& LiveDCs() {
-  static std::unordered_set<HDC> set;
-  return set;
+pixdeck::LiveHandles<HDC>& LiveDCs() {
+  static pixdeck::LiveHandles<HDC> live;
+  return live;
 }
 
-std::unordered_set<HGDIOBJ>& LiveObjects() {
-  static std::unordered_set<HGDIOBJ> set;
-  return set;
+pixdeck::LiveHandles<HGDIOBJ>& LiveObjects() {
+  static pixdeck::LiveHandles<HGDIOBJ> live;
+  return live;
 }
 
 }  // namespace
 
 namespace gdi_internal {
 
-bool IsLiveDC(HDC dc) { return dc != nullptr && LiveDCs().count(dc) != 0; }
-bool IsLiveObject(HGDIOBJ object) { return object != nullptr && LiveObjects().count(object) != 0; }
-void RegisterObject(HGDIOBJ object) { LiveObjects().insert(object); }
-void UnregisterObject(HGDIOBJ object) { LiveObjects().erase(object); }
+bool IsLiveDC(HDC dc) { return LiveDCs().Contains(dc); }
+bool IsLiveObject(HGDIOBJ object) { return LiveObjects().Contains(object); }
+void RegisterObject(HGDIOBJ object) { LiveObjects().Add(object); }
+void UnregisterObject(HGDIOBJ object) { LiveObjects().Remove(object); }
 
 void DetachPalette(DeviceContextRecord* dc) {
   if (dc->palette == nullptr) return;
@@ -38,14 +36,14 @@ void DetachPalette(DeviceContextRecord* dc) {
 
 HDC CreateSurfaceDC(const PixelSurface& surface) {
   auto* dc = new DeviceContextRecord{surface, nullptr};
-  LiveDCs().insert(dc);
+  LiveDCs().Add(dc);
   return dc;
 }
 
 BOOL DeleteDC(HDC dc) {
   if (!gdi_internal::IsLiveDC(dc)) return FALSE;
   gdi_internal::DetachPalette(dc);
-  LiveDCs().erase(dc);
+  LiveDCs().Remove(dc);
   delete dc;
   return TRUE;
 }

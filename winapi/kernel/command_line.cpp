@@ -108,8 +108,14 @@ ProgramLine ReadProgramLine(std::string_view location, const std::optional<std::
     line.failure = Probe::fileNotFound;
     return line;
   }
+  const std::string_view first = location.substr(words.front().begin, words.front().end - words.front().begin);
+  // Only a location that names its folder may run on over blanks: a file
+  // named "rec -n" in any folder of PATH, however late, must not win over
+  // the user's own "rec" with its option "-n". A bare name is its first
+  // word alone, found in PATH's order.
+  const bool namesFolder = first.front() == '/' || IsAbsoluteDrivePath(first);
   Probe failure = Probe::pathNotFound;
-  for (std::size_t k = words.size(); k-- > 0;) {
+  for (std::size_t k = namesFolder ? words.size() : 1; k-- > 0;) {
     const std::size_t begin = words.front().begin;
     Found found = FindProgram(location.substr(begin, words[k].end - begin));
     if (found.probe != Probe::program) {

@@ -22,17 +22,19 @@ struct ProgramLine {
   Probe failure = Probe::program;  // with no program: the most telling failure of every reading
 };
 
-// Reads a location: words parted by blanks and tabs (any run of them). The
-// program is the longest run of leading words, taken with the text between
-// them as it stands, that names an executable regular file in one of three
-// forms: a host path ("/usr/bin/gimp"), a drive path with its letter
-// ("P:\tools\edit"), or a bare name found in PATH's absolute folders
-// ("gimp"). A relative path, a path rooted on the current drive or a drive
-// letter without its root would name a file of whatever folder is being
-// browsed, so they name no program. The words after the program are its own
-// arguments, one per word, as they stand. With `file`, the file follows them
-// as one argument of its own, whatever its name holds, as the host path it
-// names when it is a drive path.
+// Reads a location: words parted by blanks and tabs (any run of them). A
+// location that names its folder, a host path ("/opt/My Editor/edit") or a
+// drive path with its letter ("P:\tools\edit"), names its program by the
+// longest run of leading words, taken with the text between them as it
+// stands, that is an executable regular file, so blanks in it need no
+// quotation marks. A bare name ("gimp") is its first word alone, found in
+// PATH's absolute folders in PATH's order: the first folder holding an
+// executable file of that name wins. A relative path, a path rooted on the
+// current drive or a drive letter without its root would name a file of
+// whatever folder is being browsed, so they name no program. The words
+// after the program are its own arguments, one per word, as they stand.
+// With `file`, the file follows them as one argument of its own, whatever
+// its name holds, as the host path it names when it is a drive path.
 ProgramLine ReadProgramLine(std::string_view location, const std::optional<std::string_view>& file);
 
 }  // namespace pixdeck::exec

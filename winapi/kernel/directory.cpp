@@ -12,10 +12,12 @@ namespace {
 bool Glob(std::string_view name, std::string_view mask) {
   std::size_t n = 0, m = 0;
   std::size_t starMask = std::string_view::npos, starName = 0;
+  // A byte that starts no character (a name in a legacy code page) is one
+  // character of its own.
   auto characterLength = [&](std::size_t i) {
-    std::size_t k = i + 1;
-    while (k < name.size() && (static_cast<unsigned char>(name[k]) & 0xC0) == 0x80) ++k;
-    return k - i;
+    char32_t code = 0;
+    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
+    return length == 0 ? std::size_t{1} : length;
   };
   while (n < name.size()) {
     if (m < mask.size() && mask[m] == '*') {

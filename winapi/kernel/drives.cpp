@@ -282,12 +282,16 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-  EnsureDrives();
-  std::string path = GetDriveCurrentDirectory(Table().currentDrive);
+  const std::string path = GetCurrentDirectoryPath();
   DWORD needed = static_cast<DWORD>(path.size() + 1);
   if (buffer == nullptr || size < needed) return needed;
   std::memcpy(buffer, path.c_str(), needed);
   return needed - 1;
+}
+
+std::string GetCurrentDirectoryPath() {
+  EnsureDrives();
+  return GetDriveCurrentDirectory(Table().currentDrive);
 }
 
 std::string GetDriveCurrentDirectory(char letter) {

@@ -73,5 +73,8 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 // trailing separator); returns its length, or the size needed when `size` is
 // too small.
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+// The same drive path whole, however long, for callers with no area of
+// their own to fill.
+std::string GetCurrentDirectoryPath();
 // The current directory of one drive.
 std::string GetDriveCurrentDirectory(char letter);

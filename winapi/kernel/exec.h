@@ -1,7 +1,8 @@
-// Program start. No shell ever reads the command line: the program is the
-// longest run of its leading words, parted by blanks or tabs, that names an
-// executable regular file (a host path starting with "/", a drive path with
-// its letter, or a bare name found on PATH), and each later word is one
+// Program start. No shell ever reads the command line. A location that
+// names its folder (a host path starting with "/", a drive path with its
+// letter) names its program by the longest run of leading words, parted by
+// blanks or tabs, that is an executable regular file; a bare name is its
+// first word alone, found on PATH in PATH's order. Each later word is one
 // argument of the program's own. A file to open goes apart from the line,
 // so that it arrives as one argument whatever its name holds. The program
 // runs detached: nothing waits for it or watches it.

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 #include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
@@ -33,6 +37,20 @@ HostNameMatch FindHostName(const std::string& hostDir, std::string_view name) {
 namespace pixdeck::host {
 
 namespace {
+
+// The record getdents64 fills in, of which glibc declares no type.
+struct FolderEntry64 {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+void MarkCloseAtExec(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags != -1 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
 
 Kind KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return Kind::folder;
@@ -221,11 +239,49 @@ int CutTo(int fd, std::uint64_t length) {
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 void CloseAtExec(int first) {
-#ifdef CLOSE_RANGE_CLOEXEC
-  ::close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC);
-#else
-  (void)first;
-#endif
+  // A kernel older than close_range answers ENOSYS; one that cannot mark a
+  // range answers EINVAL. Either way the descriptors are marked one by one.
+  if (::close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  MarkEachCloseAtExec(first);
+}
+
+void MarkEachCloseAtExec(int first) {
+  // The open descriptors as the kernel lists them, read with plain system
+  // calls into a buffer on the stack: no allocation, which a process that
+  // shares its caller's memory must not make.
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    alignas(8) char buffer[4096];
+    bool listed = true;
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        listed = false;
+        break;
+      }
+      for (long at = 0; at < n;) {
+        unsigned short length = 0;
+        std::memcpy(&length, buffer + at + offsetof(FolderEntry64, d_reclen), sizeof length);
+        const char* digit = buffer + at + offsetof(FolderEntry64, d_name);
+        if (length == 0) break;  // never from a sound kernel; it would loop here
+        at += length;
+        int fd = 0;
+        if (*digit < '0' || *digit > '9') continue;  // "." and ".."
+        for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
+        if (fd >= first && fd != dir) MarkCloseAtExec(fd);
+      }
+    }
+    ::close(dir);
+    if (listed) return;
+  }
+  // No /proc: every number below the limit of open descriptors, up to the
+  // kernel's default ceiling of 2^20, so that no limit makes this endless.
+  constexpr rlim_t kCeiling = rlim_t{1} << 20;
+  rlimit limit {};
+  const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kCeiling ? limit.rlim_cur : kCeiling;
+  for (rlim_t fd = static_cast<rlim_t>(first); fd < end; ++fd) MarkCloseAtExec(static_cast<int>(fd));
 }
 
 }  // namespace pixdeck::host

@@ -97,7 +97,10 @@ int CutTo(int fd, std::uint64_t length);
 int Close(int fd);
 int RemoveFile(const std::string& path);
 // Marks every descriptor from `first` on to close when the process runs
-// another program. A plain system call, for a process about to exec.
+// another program. Plain system calls and no allocation, for a process
+// about to exec that may share its caller's memory.
 void CloseAtExec(int first);
+// The same one descriptor at a time, where the kernel cannot mark a range.
+void MarkEachCloseAtExec(int first);
 
 }  // namespace pixdeck::host

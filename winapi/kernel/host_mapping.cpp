@@ -12,6 +12,7 @@
 namespace pixdeck::host {
 
 bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity) {
+  if (capacity == 0) return false;  // no room even for the terminator
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t got = 0;

@@ -8,7 +8,8 @@
 namespace pixdeck::host {
 
 // A small file, as /proc and /sys hold them, read whole into `buffer` and
-// terminated (cut at `capacity` - 1 bytes); false when it cannot be read.
+// terminated (cut at `capacity` - 1 bytes); false when it cannot be read
+// or `capacity` is 0, which leaves `buffer` untouched.
 // Allocates nothing, so that it may run where memory is short.
 bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity);
 

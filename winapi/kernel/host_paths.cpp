@@ -1,28 +1,15 @@
 #include "winapi/kernel/host_paths.h"
 
-#include "winapi/kernel/text.h"
-
 bool IsWindowsName(std::string_view name) {
   if (name.empty()) return false;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case 0x7F:
-          return false;
-        default:
-          if (c < 0x20) return false;
-      }
-      ++i;
-      continue;
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case 0x7F:
+        return false;
+      default:
+        if (c < 0x20) return false;
     }
-    // A stray continuation byte, an overlong form, a surrogate or a code
-    // beyond U+10FFFF is no character.
-    char32_t code = 0;
-    const std::size_t length = pixdeck::DecodeUtf8(name, i, code);
-    if (length == 0) return false;
-    i += length;
   }
   return true;
 }

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
-// True for host names that can be Windows names: valid UTF-8 (no overlong
-// forms, no surrogates), none of \ / : * ? " < > | and no control characters.
+// True for host names that can be Windows names: none of \ / : * ? " < > |
+// and no control characters. Bytes that are not UTF-8 (a name in a legacy
+// code page) are kept as they are: such a name is listed, opened and handed
+// on by its bytes, and only what shows of it stands in for them.
 bool IsWindowsName(std::string_view hostName);
 
 namespace pixdeck::host {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -31,11 +32,12 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 }  // namespace
 
 int ReplaceFile(const std::string& path, std::string_view text, unsigned mode) {
-  static unsigned counter = 0;
+  // Threads of one process replacing files at once each take their own name.
+  static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode != 0 ? (mode & 0777) : 0666);
     if (fd < 0 && errno != EEXIST) return errno;
   }

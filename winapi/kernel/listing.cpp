@@ -3,13 +3,26 @@
 #include "winapi/kernel/directory.h"
 #include "winapi/kernel/drive_path.h"
 
-void AppendDriveEntries(std::vector<std::string>& items) {
-  for (char letter : GetDriveLetters()) items.push_back(std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]");
+namespace {
+
+// The brackets of a folder's entry, and the "[-" of a drive's, are not what
+// the user types to reach it.
+constexpr std::uint8_t kFolderNameFrom = 1;
+constexpr std::uint8_t kDriveLetterFrom = 2;
+
+}  // namespace
+
+void AppendDriveEntries(std::vector<ListBoxItem>& items) {
+  for (char letter : GetDriveLetters()) {
+    items.push_back(ListBoxItem{std::string("[-") + pixdeck::DriveLetterLower(letter) + "-]",
+                                static_cast<LPARAM>(EntryKind::drive), kDriveLetterFrom});
+  }
 }
 
 int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-                        std::vector<std::string>* folders, std::vector<std::string>* files) {
-  if (folders != nullptr && !folder.folders.empty()) folders->emplace_back("[..]");  // no parent above a root
+                        std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+  if (folders != nullptr && !folder.folders.empty())  // no parent above a root
+    folders->push_back(ListBoxItem{"[..]", static_cast<LPARAM>(EntryKind::folder), kFolderNameFrom});
   if (folder.hostPath.empty() || (folders == nullptr && files == nullptr)) return 0;
   const FileMask fileMask(mask);
   // Only the entries shown are kept, each name copied once, into its entry.
@@ -17,22 +30,24 @@ int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const 
     if (e.isHidden && !filter.hidden) return;
     if (e.isDirectory) {
       if (folders == nullptr) return;
-      std::string& item = folders->emplace_back();
-      item.reserve(e.name.size() + 2);
-      item += '[';
-      item += e.name;
-      item += ']';
+      ListBoxItem& item = folders->emplace_back();
+      item.text.reserve(e.name.size() + 2);
+      item.text += '[';
+      item.text += e.name;
+      item.text += ']';
+      item.data = static_cast<LPARAM>(EntryKind::folder);
+      item.typeFrom = kFolderNameFrom;
       return;
     }
     if (files == nullptr || (filter.plainOnly && !e.isPlainFile) || !fileMask.Matches(e.name)) return;
     if (!filter.readOnly && IsReadOnlyEntry(folder.hostPath, e.name)) return;
-    files->emplace_back(e.name);
+    files->emplace_back().text = e.name;
   });
 }
 
-ListEntry ReadListEntry(std::string_view entry) {
-  if (entry.size() == 5 && entry.starts_with("[-") && entry.ends_with("-]")) return {EntryKind::drive, entry.substr(2, 1)};
-  if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']')
-    return {EntryKind::folder, entry.substr(1, entry.size() - 2)};
-  return {EntryKind::file, entry};
+ListEntry ReadListEntry(std::string_view text, LPARAM data) {
+  const auto kind = static_cast<EntryKind>(data);
+  if (kind == EntryKind::drive && text.size() == 5) return {EntryKind::drive, text.substr(2, 1)};
+  if (kind == EntryKind::folder && text.size() >= 2) return {EntryKind::folder, text.substr(1, text.size() - 2)};
+  return {EntryKind::file, text};
 }

@@ -1,7 +1,8 @@
 // The entries of a directory listing, in one place: how a list spells the
 // drives ("[-c-]"), the parent ("[..]"), the subfolders ("[name]") and the
 // files (the bare name), which entries of a folder it shows, and what a
-// chosen entry names again.
+// chosen entry names again. Each entry carries what it stands for, so that
+// a folder whose name looks like a drive's entry ("-c-") stays a folder.
 #pragma once
 
 #include <string>
@@ -9,9 +10,13 @@
 #include <vector>
 
 #include "winapi/kernel/drives.h"
+#include "winapi/list_item.h"
+
+// What a list entry stands for, as the value that travels with it.
+enum class EntryKind : LPARAM { file = 0, folder = 1, drive = 2 };
 
 // Appends one "[-x-]" entry per configured drive, in drive order.
-void AppendDriveEntries(std::vector<std::string>& items);
+void AppendDriveEntries(std::vector<ListBoxItem>& items);
 
 struct EntryFilter {
   bool hidden = false;     // names starting with "." too
@@ -25,13 +30,13 @@ struct EntryFilter {
 // host path (one that vanished) has no entries but its parent. Returns 0,
 // or errno when the folder cannot be read.
 int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-                        std::vector<std::string>* folders, std::vector<std::string>* files);
+                        std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
 
-// What a list entry stands for: a drive (name: its letter), a folder (name:
-// "..", or the folder's name) or a file (name: the entry itself).
-enum class EntryKind { file, folder, drive };
+// What a list entry names: a drive (name: its letter), a folder (name: "..",
+// or the folder's name) or a file (name: the entry itself), read by the
+// kind that came with it, never from the look of its text.
 struct ListEntry {
   EntryKind kind = EntryKind::file;
   std::string_view name;
 };
-ListEntry ReadListEntry(std::string_view entry);
+ListEntry ReadListEntry(std::string_view text, LPARAM data);

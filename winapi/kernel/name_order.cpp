@@ -45,11 +45,13 @@ SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded)
 constexpr std::size_t kPartSize = 32768;
 constexpr unsigned kMostParts = 8;
 
-// Runs task(0) .. task(count - 1), on threads of their own where the system
-// gives them, and returns when all have run. False when a task failed (it
-// ran out of memory folding a name): its range is then unsorted, though
-// still holding every key once.
+// Runs task(0) .. task(count - 1), none for a count of 0, on threads of
+// their own where the system gives them, and returns when all have run.
+// False when a task failed (it ran out of memory folding a name): the keys
+// of its range are then in no order to rely on, since a sort left by a
+// throwing comparison promises nothing of them, and the caller starts over.
 bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
+  if (count == 0) return true;
   std::atomic<bool> failed{false};
   auto guarded = [&](unsigned i) {
     try {
@@ -75,7 +77,7 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-void SortNames(std::vector<std::string>& names) {
+void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from) {
   const std::size_t n = names.size();
   const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
@@ -110,8 +112,12 @@ void SortNames(std::vector<std::string>& names) {
 
   // Each name moved once, to its place.
   std::vector<std::string> result(n);
+  if (from != nullptr) from->resize(n);
   RunAll(parts, [&](unsigned p) {
-    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(names[keys[i].index]);
+    for (std::size_t i = part(p); i < part(p + 1); ++i) {
+      result[i] = std::move(names[keys[i].index]);
+      if (from != nullptr) (*from)[i] = keys[i].index;
+    }
   });
   names = std::move(result);
 }

@@ -36,12 +36,6 @@ class PushButton : public QPushButton {
   WindowLink link_;
 };
 
-PushButton* ButtonOf(HWND hwnd) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || rec->kind != WindowKind::Button) return nullptr;
-  return static_cast<PushButton*>(rec->widget.data());
-}
-
 }  // namespace
 
 namespace user_internal {
@@ -49,21 +43,20 @@ namespace user_internal {
 QWidget* CreateButtonWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
   auto* button = new PushButton(hwnd, parentWidget);
   button->setText(FromUtf8(text ? text : ""));
-  button->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  button->setFocusPolicy(FocusPolicyOf(hwnd));
   return button;
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  PushButton* button = ButtonOf(hwnd);
+  auto* button = ControlWidget<PushButton>(hwnd, WindowKind::Button);
   if (!button) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
-      button->setText(FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""));
+      button->setText(TextOfSetText(lParam));
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(ToUtf8(button->text()), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(ToUtf8(button->text()).size());
+      return AnswerTextQuery(ToUtf8(button->text()), message, wParam, lParam);
     case BM_CLICK:
       if (button->isEnabled()) button->click();
       return 0;

@@ -1,6 +1,8 @@
 // Edit fields: a single-line QLineEdit. Every setting of the text tells the
 // parent EN_CHANGE, by the user (once per edit) or by the program (also when
-// the new text equals the old one).
+// the new text equals the old one). The text the program set is kept as its
+// bytes: a path with a name that is not UTF-8 shows a stand-in, and reads
+// back as it was set until the user edits it.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -47,15 +49,19 @@ class EditField : public QLineEdit {
     event->accept();
   }
 
+ public:
+  void SetWindowsText(std::string_view text) {
+    raw_ = std::string(text);
+    shown_ = FromUtf8(raw_);
+    setText(shown_);
+  }
+  std::string WindowsText() const { return text() == shown_ ? raw_ : ToUtf8(text()); }
+
  private:
   WindowLink link_;
+  std::string raw_;
+  QString shown_;
 };
-
-EditField* FieldOf(HWND hwnd) {
-  WindowRecord* rec = Record(hwnd);
-  if (!rec || rec->kind != WindowKind::Edit) return nullptr;
-  return static_cast<EditField*>(rec->widget.data());
-}
 
 }  // namespace
 
@@ -63,23 +69,22 @@ namespace user_internal {
 
 QWidget* CreateEditWidget(HWND hwnd, QWidget* parentWidget, const char* text) {
   auto* field = new EditField(hwnd, parentWidget);
-  field->setText(FromUtf8(text ? text : ""));
-  field->setFocusPolicy((hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  field->SetWindowsText(text ? text : "");
+  field->setFocusPolicy(FocusPolicyOf(hwnd));
   return field;
 }
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  EditField* field = FieldOf(hwnd);
+  auto* field = ControlWidget<EditField>(hwnd, WindowKind::Edit);
   if (!field) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
-      field->setText(FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""));
+      field->SetWindowsText(lParam ? reinterpret_cast<const char*>(lParam) : "");
       Notify(hwnd, EN_CHANGE);
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(ToUtf8(field->text()), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(ToUtf8(field->text()).size());
+      return AnswerTextQuery(field->WindowsText(), message, wParam, lParam);
     case EM_LIMITTEXT: {
       const int limit = static_cast<int>(wParam);
       field->setMaxLength(limit > 0 ? limit : 32767);

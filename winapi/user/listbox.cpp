@@ -1,7 +1,9 @@
 // List boxes: a QListView over our own model, a vector of entries kept in
-// order (sorted without regard to case for LBS_SORT). Selection changes are
-// told to the parent only when the user made them and only when the
-// selection really changed; nothing the program does notifies.
+// order (sorted without regard to case for LBS_SORT), each with its bytes
+// and the value that travels with it. Selection changes are told to the
+// parent only when the user made them and only when the selection really
+// changed; nothing the program does notifies, and nothing the user does
+// leaves a list without the entry once chosen.
 #include <QAbstractListModel>
 #include <QListView>
 #include <QMouseEvent>
@@ -22,7 +24,12 @@ namespace {
 
 // Order of a sorted list: without regard to case, by the fold that matches
 // names everywhere else, ties broken by bytes so that the order is total.
-bool EntryLess(const std::string& a, const std::string& b) { return pixdeck::NameLess(a, b); }
+bool EntryLess(const ListBoxItem& a, const ListBoxItem& b) { return pixdeck::NameLess(a.text, b.text); }
+
+// Where the user's typing starts to match in an entry's text.
+std::string_view TypedPart(const ListBoxItem& entry) {
+  return std::string_view(entry.text).substr(std::min<std::size_t>(entry.typeFrom, entry.text.size()));
+}
 
 class ListModel : public QAbstractListModel {
  public:
@@ -32,16 +39,34 @@ class ListModel : public QAbstractListModel {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
   }
 
+  // What is shown is derived from the entry's bytes, which stay as they
+  // are: a name that is not UTF-8 shows a stand-in where its bytes are not,
+  // and is still handed back whole.
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return QVariant();
-    return FromUtf8(entries_[static_cast<std::size_t>(index.row())]);
+    return FromUtf8(entries_[static_cast<std::size_t>(index.row())].text);
   }
 
-  const std::vector<std::string>& Entries() const { return entries_; }
+  // Type-ahead: the first entry after `after` (wrapping round to it) that
+  // the typed text begins, either the part the user reads as its name
+  // ("suite" of "[suite]", the letter of a drive's "[-p-]") or its whole
+  // text, without regard to case; -1 when none does.
+  int FindTyped(int after, std::string_view typed) const {
+    const int count = rowCount();
+    for (int k = 1; k <= count; ++k) {
+      const int row = ((after < 0 ? -1 : after) + k) % count;
+      const ListBoxItem& entry = entries_[static_cast<std::size_t>(row)];
+      if (pixdeck::StartsWithNoCase(TypedPart(entry), typed) || pixdeck::StartsWithNoCase(entry.text, typed))
+        return row;
+    }
+    return -1;
+  }
 
-  void Insert(int row, std::string text) {
+  const std::vector<ListBoxItem>& Entries() const { return entries_; }
+
+  void Insert(int row, ListBoxItem entry) {
     beginInsertRows(QModelIndex(), row, row);
-    entries_.insert(entries_.begin() + row, std::move(text));
+    entries_.insert(entries_.begin() + row, std::move(entry));
     endInsertRows();
   }
 
@@ -51,14 +76,16 @@ class ListModel : public QAbstractListModel {
     endRemoveRows();
   }
 
-  void Reset(std::vector<std::string> entries) {
+  void Reset(std::vector<ListBoxItem> entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
   }
 
+  void SetData(int row, LPARAM data) { entries_[static_cast<std::size_t>(row)].data = data; }
+
  private:
-  std::vector<std::string> entries_;
+  std::vector<ListBoxItem> entries_;
 };
 
 class ListBoxView : public QListView {
@@ -128,7 +155,15 @@ class ListBoxView : public QListView {
     focus.backgroundColor = palette().color(QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
+  // A list of one selection never lets the user clear it: a click on the
+  // blank area below the entries takes the focus and leaves the selection
+  // as it is, so nothing is loaded and nothing told for an entry not chosen.
   void mousePressEvent(QMouseEvent* event) override {
+    if (!indexAt(event->position().toPoint()).isValid()) {
+      if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
+      event->accept();
+      return;
+    }
     QListView::mousePressEvent(event);
     AfterUser();
   }
@@ -141,11 +176,36 @@ class ListBoxView : public QListView {
     AfterUser();
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
+    // On the blank area it is no double-click of any entry: nothing to open.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+      event->accept();
+      return;
+    }
     QListView::mouseDoubleClickEvent(event);
     if (!AfterUser()) return;
-    // Also on the blank area below the entries: the parent is told, and
-    // finds nothing selected, or the entry that was.
     if (link_.get()->style & LBS_NOTIFY) Notify(link_.get(), LBN_DBLCLK);
+  }
+  // A character key selects the next entry that begins with it, as a list
+  // of names has always done: pressed again, it goes on to the next. Each
+  // key stands alone, so what it reaches never hangs on how fast it came.
+  void keyboardSearch(const QString& search) override {
+    if (search.isEmpty() || model_->rowCount() == 0) return;
+    const int row = model_->FindTyped(Selected(), ToUtf8(search));
+    if (row < 0) return;
+    const QModelIndex index = model_->index(row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+  }
+  // Ctrl with a click or with Space would take the entry out of the
+  // selection and leave none; here it keeps it. Nothing is chosen where
+  // there is no entry.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (!(flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) return flags;
+    if (selectionModel()->isSelected(index)) return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
   }
   void keyPressEvent(QKeyEvent* event) override {
     HWND hwnd = link_.get();
@@ -213,7 +273,7 @@ ListBoxView* ViewOf(HWND hwnd) {
   return static_cast<ListBoxView*>(rec->widget.data());
 }
 
-LRESULT Find(const std::vector<std::string>& entries, WPARAM start, LPARAM prefixParam) {
+LRESULT Find(const std::vector<ListBoxItem>& entries, WPARAM start, LPARAM prefixParam) {
   const std::string prefix = prefixParam ? reinterpret_cast<const char*>(prefixParam) : "";
   const int count = static_cast<int>(entries.size());
   if (count == 0) return LB_ERR;
@@ -222,7 +282,7 @@ LRESULT Find(const std::vector<std::string>& entries, WPARAM start, LPARAM prefi
   // The search starts after `start` and wraps round to it.
   for (int k = 0; k < count; ++k) {
     const int row = (first + k) % count;
-    if (pixdeck::StartsWithNoCase(entries[static_cast<std::size_t>(row)], prefix)) return row;
+    if (pixdeck::StartsWithNoCase(entries[static_cast<std::size_t>(row)].text, prefix)) return row;
   }
   return LB_ERR;
 }
@@ -247,15 +307,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
-      std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      ListBoxItem entry{lParam ? reinterpret_cast<const char*>(lParam) : ""};
       int row = count;
       if (message == LB_ADDSTRING && (hwnd->style & LBS_SORT)) {
-        row = static_cast<int>(std::upper_bound(entries.begin(), entries.end(), text, EntryLess) - entries.begin());
+        row = static_cast<int>(std::upper_bound(entries.begin(), entries.end(), entry, EntryLess) - entries.begin());
       } else if (message == LB_INSERTSTRING && index != -1) {
         if (index < 0 || index > count) return LB_ERR;
         row = index;
       }
-      model->Insert(row, std::move(text));
+      model->Insert(row, std::move(entry));
       view->Settle();
       return row;
     }
@@ -281,7 +341,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTEXT: {
       if (index < 0 || index >= count || !lParam) return LB_ERR;
-      const std::string& text = entries[static_cast<std::size_t>(index)];
+      const std::string& text = entries[static_cast<std::size_t>(index)].text;
       char* buffer = reinterpret_cast<char*>(lParam);
       std::copy(text.begin(), text.end(), buffer);
       buffer[text.size()] = '\0';
@@ -289,7 +349,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTEXTLEN:
       if (index < 0 || index >= count) return LB_ERR;
-      return static_cast<LRESULT>(entries[static_cast<std::size_t>(index)].size());
+      return static_cast<LRESULT>(entries[static_cast<std::size_t>(index)].text.size());
+    case LB_GETITEMDATA:
+      if (index < 0 || index >= count) return LB_ERR;
+      return entries[static_cast<std::size_t>(index)].data;
+    case LB_SETITEMDATA:
+      if (index < 0 || index >= count) return LB_ERR;
+      model->SetData(index, lParam);
+      return TRUE;
     case LB_GETCOUNT:
       return count;
     case LB_FINDSTRING:
@@ -322,12 +389,32 @@ void ListBoxDoubleClickByUser(HWND listBox, int row) {
 
 }  // namespace user_internal
 
-void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
+void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> items) {
   ListBoxView* view = ViewOf(listBox);
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
-  // what makes large folders slow.
-  if (listBox->style & LBS_SORT) pixdeck::SortNames(items);
+  // what makes large folders slow. The texts are sorted, and each entry's
+  // value follows its text.
+  if (listBox->style & LBS_SORT) {
+    std::vector<std::string> texts;
+    texts.reserve(items.size());
+    for (ListBoxItem& item : items) texts.push_back(std::move(item.text));
+    std::vector<std::uint32_t> from;
+    pixdeck::SortNames(texts, &from);
+    std::vector<ListBoxItem> sorted(items.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const ListBoxItem& was = items[from[i]];
+      sorted[i] = ListBoxItem{std::move(texts[i]), was.data, was.typeFrom};
+    }
+    items = std::move(sorted);
+  }
   view->Model()->Reset(std::move(items));
   view->Settle();
+}
+
+void ListBoxSetItems(HWND listBox, std::vector<std::string> items) {
+  std::vector<ListBoxItem> entries;
+  entries.reserve(items.size());
+  for (std::string& text : items) entries.push_back(ListBoxItem{std::move(text)});
+  ListBoxSetEntries(listBox, std::move(entries));
 }

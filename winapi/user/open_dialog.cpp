@@ -22,6 +22,7 @@ struct OpenRun {
   const OpenFileRequest* request = nullptr;
   std::string filterName;
   std::vector<std::string> patterns;  // of the filter, or a wildcard the user typed
+  std::string typedMask;              // that wildcard; empty while the filter's patterns hold
   DriveFolder folder;                 // the one shown
   std::string chosen;
 };
@@ -55,38 +56,43 @@ std::string TextOf(HWND item) {
 
 std::string ItemText(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }
 
-std::string SelectedEntry(HWND dialog, int id) {
+// The selected entry's text and the value that came with it; an empty text
+// when nothing is selected.
+ListBoxItem SelectedEntry(HWND dialog, int id) {
   HWND list = GetDlgItem(dialog, id);
   const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
-  if (row == LB_ERR) return std::string();
-  std::string entry(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0)), '\0');
-  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(entry.data()));
+  if (row == LB_ERR) return ListBoxItem{};
+  ListBoxItem entry;
+  entry.text.resize(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0)));
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(entry.text.data()));
+  entry.data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
   return entry;
 }
 
 // Lists `target` and shows it; false, with nothing changed, when it cannot
 // be read.
 bool Show(HWND dialog, OpenRun& run, const DriveFolder& target, const std::vector<std::string>& patterns) {
-  std::vector<std::string> folders;
-  std::vector<std::string> files;
+  std::vector<ListBoxItem> folders;
+  std::vector<ListBoxItem> files;
   EntryFilter filter;
   filter.plainOnly = true;  // a FIFO or a device would hang whoever opens it
   if (AppendFolderEntries(target, "*", filter, &folders, &files) != 0) return false;
   if (!(patterns.size() == 1 && patterns.front() == "*.*")) {
     std::vector<FileMask> masks(patterns.begin(), patterns.end());
-    std::erase_if(files, [&](const std::string& name) {
-      return std::none_of(masks.begin(), masks.end(), [&](const FileMask& m) { return m.Matches(name); });
+    std::erase_if(files, [&](const ListBoxItem& file) {
+      return std::none_of(masks.begin(), masks.end(), [&](const FileMask& m) { return m.Matches(file.text); });
     });
   }
   // The parent first, the subfolders in name order, then the drives.
-  const auto named = folders.begin() + (!folders.empty() && folders.front() == "[..]" ? 1 : 0);
-  std::sort(named, folders.end(), [](const std::string& a, const std::string& b) { return pixdeck::NameLess(a, b); });
+  const auto named = folders.begin() + (!folders.empty() && folders.front().text == "[..]" ? 1 : 0);
+  std::sort(named, folders.end(),
+            [](const ListBoxItem& a, const ListBoxItem& b) { return pixdeck::NameLess(a.text, b.text); });
   AppendDriveEntries(folders);
 
   run.folder = target;
   run.patterns = patterns;
-  ListBoxSetItems(GetDlgItem(dialog, kOpenFileList), std::move(files));
-  ListBoxSetItems(GetDlgItem(dialog, kOpenFolderList), std::move(folders));
+  ListBoxSetEntries(GetDlgItem(dialog, kOpenFileList), std::move(files));
+  ListBoxSetEntries(GetDlgItem(dialog, kOpenFolderList), std::move(folders));
   SetDlgItemTextA(dialog, kOpenFolderText, LiteralText(pixdeck::JoinDrivePath(target.letter, target.folders)).c_str());
   return true;
 }
@@ -99,17 +105,22 @@ void Complain(HWND dialog, const std::string& path, const char* why) {
   SendMessageA(field, EM_SETSEL, 0, -1);
 }
 
+// A typed wildcard stays in force from folder to folder, so the name field
+// shows it in each, as what the files list is filtered by; the type line
+// names only the filter's own patterns.
 void MoveTo(HWND dialog, OpenRun& run, const DriveFolder& target, const std::string& path) {
   if (target.error != 0 || !Show(dialog, run, target, run.patterns)) {
     Complain(dialog, path, "This folder cannot be opened.");
+    return;
   }
+  if (!run.typedMask.empty()) SetDlgItemTextA(dialog, kOpenNameField, run.typedMask.c_str());
 }
 
 // The folder list's entry, on a double-click or Enter.
 void OpenEntry(HWND dialog, OpenRun& run) {
-  const std::string entry = SelectedEntry(dialog, kOpenFolderList);
-  if (entry.empty()) return;
-  const ListEntry read = ReadListEntry(entry);
+  const ListBoxItem entry = SelectedEntry(dialog, kOpenFolderList);
+  if (entry.text.empty()) return;
+  const ListEntry read = ReadListEntry(entry.text, entry.data);
   std::string path;
   if (read.kind == EntryKind::drive) {
     // A drive opens at its own current folder, or at its root when that is gone.
@@ -142,13 +153,16 @@ void Accept(HWND dialog, OpenRun& run) {
   switch (name.kind) {
     case TypedName::Kind::folder:
       MoveTo(dialog, run, name.folder, name.drivePath);
-      if (run.folder.hostPath == name.folder.hostPath) SetDlgItemTextA(dialog, kOpenNameField, "");
+      // The folder's name is done with once the dialog is there.
+      if (run.folder.hostPath == name.folder.hostPath && run.typedMask.empty())
+        SetDlgItemTextA(dialog, kOpenNameField, "");
       return;
     case TypedName::Kind::mask:
       if (!Show(dialog, run, name.folder, {name.mask})) {
         Complain(dialog, name.drivePath.empty() ? typed : name.drivePath, "This folder cannot be opened.");
         return;
       }
+      run.typedMask = name.mask;
       SetDlgItemTextA(dialog, kOpenNameField, name.mask.c_str());
       return;
     case TypedName::Kind::file:
@@ -175,8 +189,7 @@ void Accept(HWND dialog, OpenRun& run) {
 // Where the dialog starts: the current directory, else its drive's root,
 // else the first drive's.
 DriveFolder StartFolder() {
-  std::string current(GetCurrentDirectoryA(0, nullptr), '\0');
-  current.resize(GetCurrentDirectoryA(static_cast<DWORD>(current.size()), current.data()));
+  const std::string current = GetCurrentDirectoryPath();
   DriveFolder folder = ResolveDriveFolder(current);
   if (folder.error != 0 && current.size() >= 2) folder = ResolveDriveFolder(current.substr(0, 2) + "\\");
   for (char letter : GetDriveLetters()) {
@@ -212,9 +225,9 @@ LRESULT OpenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (id == IDCANCEL) {
         EndDialog(dialog, IDCANCEL);
       } else if (id == kOpenFileList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        const std::string entry = SelectedEntry(dialog, kOpenFileList);
-        if (entry.empty()) return 0;
-        SetDlgItemTextA(dialog, kOpenNameField, entry.c_str());
+        const ListBoxItem entry = SelectedEntry(dialog, kOpenFileList);
+        if (entry.text.empty()) return 0;
+        SetDlgItemTextA(dialog, kOpenNameField, entry.text.c_str());
         if (code == LBN_DBLCLK) Accept(dialog, *run);
       } else if (id == kOpenFolderList && code == LBN_DBLCLK) {
         OpenEntry(dialog, *run);

@@ -14,7 +14,7 @@ constexpr DWORD kField = kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCR
 
 const DialogItemTemplate kItems[] = {
     {.windowClass = WC_STATIC, .text = "Folder:", .id = -1, .style = kLabel, .exStyle = 0, .x = 7, .y = 7, .cx = 54, .cy = 8},
-    {.windowClass = WC_STATIC, .text = "", .id = kOpenFolderText, .style = kChild | SS_LEFT, .exStyle = 0, .x = 64, .y = 7, .cx = 210, .cy = 8},
+    {.windowClass = WC_STATIC, .text = "", .id = kOpenFolderText, .style = kChild | SS_LEFT | SS_PATHELLIPSIS, .exStyle = 0, .x = 64, .y = 7, .cx = 210, .cy = 8},
     {.windowClass = WC_STATIC, .text = "File &name:", .id = -1, .style = kLabel, .exStyle = 0, .x = 7, .y = 22, .cx = 54, .cy = 8},
     {.windowClass = WC_EDIT, .text = "", .id = kOpenNameField, .style = kField, .exStyle = 0, .x = 64, .y = 20, .cx = 150, .cy = 12},
     {.windowClass = WC_STATIC, .text = "Fi&les:", .id = -1, .style = kLabel, .exStyle = 0, .x = 7, .y = 38, .cx = 54, .cy = 8},

@@ -20,9 +20,10 @@ constexpr DWORD kStaticRight = 0x0002;
 
 class StaticLabel : public QLabel {
  public:
-  StaticLabel(HWND hwnd, QWidget* parent) : QLabel(parent), link_(hwnd) {
+  StaticLabel(HWND hwnd, QWidget* parent)
+      : QLabel(parent), link_(hwnd), elideLeft_((hwnd->style & SS_PATHELLIPSIS) != 0) {
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
+    setWordWrap(!elideLeft_);
     const DWORD type = hwnd->style & kStaticTypeMask;
     Qt::Alignment horizontal = Qt::AlignLeft;
     if (type == kStaticCenter) horizontal = Qt::AlignHCenter;
@@ -44,14 +45,38 @@ class StaticLabel : public QLabel {
     Show();
   }
 
+ protected:
+  // The cut follows the label's real width and font, at any scale.
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (elideLeft_) Fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (elideLeft_ && event->type() == QEvent::FontChange) Fit();
+  }
+
  private:
   void Show() {
     // With a buddy Qt turns the "&" into the mnemonic itself.
-    setText(buddy() ? FromUtf8(raw_) : WithoutMnemonic(FromUtf8(raw_)));
+    shown_ = buddy() ? FromUtf8(raw_) : WithoutMnemonic(FromUtf8(raw_));
+    Fit();
+  }
+
+  // A long path cut on the right would look like its drive's root; its end
+  // is the part that tells where it is.
+  void Fit() {
+    if (!elideLeft_) {
+      setText(shown_);
+      return;
+    }
+    setText(fontMetrics().elidedText(shown_, Qt::ElideLeft, std::max(0, contentsRect().width())));
   }
 
   WindowLink link_;
   std::string raw_;
+  QString shown_;
+  bool elideLeft_;
 };
 
 class IconStatic : public QLabel {
@@ -193,10 +218,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (label) label->SetWindowsText(rec->text);
       return TRUE;
     case WM_GETTEXT:
-      return CopyText(label ? label->WindowsText() : rec->text, reinterpret_cast<char*>(lParam),
-                      static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(label ? label->WindowsText().size() : rec->text.size());
+      return AnswerTextQuery(label ? label->WindowsText() : rec->text, message, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "winapi/gdi/gdi.h"
+#include "winapi/list_item.h"
 #include "winapi/types.h"
 
 struct WindowRecord;
@@ -82,6 +83,8 @@ constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_SELECTSTRING = 0x018C;   // wParam: start after (-1 = whole list), lParam: prefix; case-insensitive; an empty prefix selects none
 constexpr UINT LB_FINDSTRING = 0x018F;     // as LB_SELECTSTRING, without selecting
 constexpr UINT LB_GETTOPINDEX = 0x018E;
+constexpr UINT LB_GETITEMDATA = 0x0199;    // wParam: index; the value that travels with the entry, 0 unless set
+constexpr UINT LB_SETITEMDATA = 0x019A;    // wParam: index, lParam: the value
 constexpr LRESULT LB_ERR = -1;
 
 // Edit field messages.
@@ -128,6 +131,9 @@ constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_ICON = 0x0003;       // text is the icon's resource id, as "#128"
 constexpr DWORD SS_BLACKRECT = 0x0004;  // filled black; owns a pixel surface that GetDC draws into
+// A path too long for the label shows its end, with an ellipsis where its
+// beginning is cut, on one line; its window text stays the whole path.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
@@ -253,6 +259,9 @@ int ReleaseDC(HWND hwnd, HDC dc);
 // Replaces all entries of a list box in one go (already in display order
 // for unsorted lists; sorted lists sort them). Never notifies.
 void ListBoxSetItems(HWND listBox, std::vector<std::string> items);
+// The same with the value that travels with each entry and where the user's
+// typing starts to match in its text.
+void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> entries);
 
 // ----------------------------------------------------------- menus, keys
 constexpr UINT MF_BYCOMMAND = 0x0000;

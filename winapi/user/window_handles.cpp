@@ -5,15 +5,15 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "winapi/kernel/text.h"
+#include "winapi/live_handles.h"
 #include "winapi/user/window_record.h"
 
 namespace {
 
-std::unordered_set<HWND>& Registry() {
-  static std::unordered_set<HWND> registry;
+pixdeck::LiveHandles<HWND>& Registry() {
+  static pixdeck::LiveHandles<HWND> registry;
   return registry;
 }
 
@@ -34,13 +34,13 @@ namespace user_internal {
 
 void AddRecord(WindowRecord* rec) {
   rec->serial = g_nextSerial++;
-  Registry().insert(rec);
+  Registry().Add(rec);
   CreationOrder().push_back(rec);
 }
 
 void RemoveRecord(HWND hwnd) {
   if (hwnd->widget) hwnd->widget->setProperty(kRecordProperty, QVariant());
-  Registry().erase(hwnd);
+  Registry().Remove(hwnd);
   auto& order = CreationOrder();
   order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
 }
@@ -55,7 +55,7 @@ std::vector<HWND> TopLevelWindows() {
   return windows;
 }
 
-bool IsLive(HWND hwnd) { return hwnd && Registry().count(hwnd) != 0; }
+bool IsLive(HWND hwnd) { return Registry().Contains(hwnd); }
 
 WindowRecord* Record(HWND hwnd) { return IsLive(hwnd) ? hwnd : nullptr; }
 
@@ -159,6 +159,15 @@ int CopyText(std::string_view text, char* buffer, int size) {
   if (size <= 0) return 0;
   return static_cast<int>(pixdeck::CopyToArea(text, buffer, static_cast<std::size_t>(size)));
 }
+
+QString TextOfSetText(LPARAM lParam) { return FromUtf8(lParam ? reinterpret_cast<const char*>(lParam) : ""); }
+
+LRESULT AnswerTextQuery(std::string_view text, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+  return CopyText(text, reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
+}
+
+Qt::FocusPolicy FocusPolicyOf(HWND hwnd) { return (hwnd->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus; }
 
 void Notify(HWND control, WORD code) {
   WindowRecord* rec = Record(control);

@@ -156,12 +156,27 @@ std::string LiteralText(std::string_view text);
 // Copies `text` into `buffer` (at most size-1 bytes, never splitting a
 // UTF-8 sequence) with a terminator; returns the bytes copied.
 int CopyText(std::string_view text, char* buffer, int size);
+// The text that WM_SETTEXT carries in `lParam`; empty for a null pointer.
+QString TextOfSetText(LPARAM lParam);
+// WM_GETTEXT (into the caller's area of wParam bytes) and WM_GETTEXTLENGTH,
+// answered from a control's text.
+LRESULT AnswerTextQuery(std::string_view text, UINT message, WPARAM wParam, LPARAM lParam);
 
 // --------------------------------------------------------- notification
 // The one path by which a control tells its parent: WM_COMMAND, synchronous.
 void Notify(HWND control, WORD code);
 
 // ----------------------------------------------------------- controls
+// The widget of a control of `kind`, which is always of class `Widget`;
+// null for a dead handle or a window of another kind.
+template <class Widget>
+Widget* ControlWidget(HWND hwnd, WindowKind kind) {
+  WindowRecord* rec = Record(hwnd);
+  return rec && rec->kind == kind ? static_cast<Widget*>(rec->widget.data()) : nullptr;
+}
+// A control with the tab-stop style takes the focus from the keyboard and
+// the mouse, one without it from the mouse only.
+Qt::FocusPolicy FocusPolicyOf(HWND hwnd);
 // Each creates the control's widget inside `parentWidget` and binds it to
 // `hwnd`; the record's class, style and id are already set.
 QWidget* CreateStaticWidget(HWND hwnd, QWidget* parentWidget, const char* text);

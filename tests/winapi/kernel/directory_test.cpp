@@ -78,8 +78,10 @@ TEST(DirectoryEntries, ComeWithTheirKindAndWithoutNamesWindowsCannotHold) {
   };
   ASSERT_EQ(ReadDirectoryEntries(tree.Path("d"), take), 0);
   std::sort(seen.begin(), seen.end());
+  // A name in a legacy code page is listed by its bytes; one with a
+  // character no Windows name may hold is not.
   EXPECT_EQ(seen, (std::vector<std::string>{".hidden/ hidden", "LinkToA.bmp+", "LinkToSub/", "Sub/", "a.bmp+",
-                                            "dangling.bmp", "pipe.bmp"}));
+                                            "bad\xFF.bmp+", "dangling.bmp", "pipe.bmp"}));
 
   seen.clear();
   EXPECT_EQ(ReadDirectoryEntries(tree.Path("missing"), take), ENOENT);

@@ -42,7 +42,7 @@ class DrivesTest : public ::testing::Test {
     tree.MakeDir("pics/nested/sub");
     tree.MakeDir("pics/picsX");
     tree.MakeDir("other");
-    for (const char* name : {"b.BMP", "B.bmp", "sea.bmp", "Über.bmp"}) tree.WriteFile(std::string("pics/Holiday/") + name, "x");
+    for (const char* name : {"b.BMP", "B.bmp", "sea.bmp", "Über.bmp", "Caf\xE9.bmp"}) tree.WriteFile(std::string("pics/Holiday/") + name, "x");
     tree.WriteFile("pics/notes.txt", "x");
     tree.WriteFile("config/pixdeck/WIN.INI",
                    "[Windows]\r\n"
@@ -125,7 +125,9 @@ TEST_F(DrivesTest, DrivePathsMapToHostNames) {
       {"P:\\x:y", nullptr, EINVAL},
       {"1:\\x", nullptr, EINVAL},
       {"a\x01" "b", nullptr, EINVAL},
-      {"bad\xC3", nullptr, EINVAL},
+      // a name in a legacy code page keeps its bytes
+      {"P:\\holiday\\CAF\xE9.BMP", "pics/Holiday/Caf\xE9.bmp", 0},
+      {"bad\xC3", "pics/Holiday/bad\xC3", 0},
   };
   for (const MapCase& c : cases) {
     HostPathResult result = DriveToHostPath(c.drivePath);
@@ -232,6 +234,28 @@ TEST_F(DrivesTest, CurrentDirectoryAreaTooSmallGivesTheSizeNeeded) {
   EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), 11u);
   EXPECT_EQ(GetCurrentDirectoryA(11, buffer), 10u);
   EXPECT_STREQ(buffer, "P:\\Holiday");
+  EXPECT_EQ(GetCurrentDirectoryPath(), "P:\\Holiday");
+}
+
+// Whole, however long, for callers without an area of their own; a root
+// keeps its separator.
+TEST_F(DrivesTest, TheCurrentDirectoryPathComesWhole) {
+  std::string deep = "pics";
+  std::string expected = "P:";
+  for (int i = 0; i < 12; ++i) {
+    const std::string part = "folder with a long name " + std::to_string(i);
+    deep += "/" + part;
+    expected += "\\" + part;
+  }
+  tree.MakeDir(deep);
+  ASSERT_GT(expected.size(), 255u);
+  ASSERT_TRUE(SetCurrentDirectoryA(expected.c_str()));
+  EXPECT_EQ(GetCurrentDirectoryPath(), expected);
+  std::string area(GetCurrentDirectoryA(0, nullptr), '\0');
+  EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(area.size()), area.data()), expected.size());
+  EXPECT_STREQ(area.c_str(), expected.c_str());
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\"));
+  EXPECT_EQ(GetCurrentDirectoryPath(), "P:\\");
 }
 
 TEST_F(DrivesTest, StartUpTakesTheWorkingDirectoryMappedBack) {
@@ -283,7 +307,9 @@ TEST(DrivesWithoutProfile, OnlyCExists) {
   ASSERT_EQ(::chdir("/"), 0);
 }
 
-TEST(WindowsNames, AreValidUtf8WithoutReservedCharacters) {
+// Bytes that are not UTF-8 are a name's own (a legacy code page); only the
+// characters that Windows reserves, and control characters, make no name.
+TEST(WindowsNames, HoldNoReservedOrControlCharacters) {
   const std::pair<const char*, bool> cases[] = {
       {"sea.bmp", true},
       {"New Picture (2).bmp", true},
@@ -304,15 +330,15 @@ TEST(WindowsNames, AreValidUtf8WithoutReservedCharacters) {
       {"tab\there", false},
       {"\x1F", false},
       {"del\x7F", false},
-      {"\xC0\xAF", false},          // overlong "/"
-      {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
-      {"\xF0\x80\x80\xAF", false},  // overlong in four bytes
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xC3", false},              // cut short
-      {"\xC3(", false},             // lead byte without its continuation
-      {"\x80", false},              // a stray continuation byte
-      {"latin1 \xE9t\xE9", false},
+      {"\xC0\xAF", true},          // overlong "/"
+      {"\xE0\x80\xAF", true},      // overlong "/" in three bytes
+      {"\xF0\x80\x80\xAF", true},  // overlong in four bytes
+      {"\xED\xA0\x80", true},      // a surrogate
+      {"\xF4\x90\x80\x80", true},  // beyond U+10FFFF
+      {"\xC3", true},              // cut short
+      {"\xC3(", true},             // lead byte without its continuation
+      {"\x80", true},              // a stray continuation byte
+      {"latin1 \xE9t\xE9", true},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(IsWindowsName(name), valid) << name;
 }

@@ -1,20 +1,22 @@
 // Program start with real child processes: an editor of the tests' own, a
 // script that writes down the arguments it was given, one record each.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/winapi/kernel/temp_tree.h"
@@ -25,16 +27,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes its arguments as NUL-ended records into $PIXDECK_TEST_ARGS/PID.args
-// (renamed into place, so a reader never sees half of it).
+// Writes the file that ran, then its arguments, as NUL-ended records into
+// $PIXDECK_TEST_ARGS/PID.args (renamed into place, so a reader never sees
+// half of it).
 const char kEditorScript[] =
     "#!/bin/sh\n"
     "out=\"$PIXDECK_TEST_ARGS/$$\"\n"
-    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.part\"\n"
-    "mv \"$out.part\" \"$out.args\"\n";
+    "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.part\"\n"
+    "/bin/mv \"$out.part\" \"$out.args\"\n";  // whatever PATH the test set
 
 struct Started {
   pid_t pid = 0;
+  std::string program;  // the file that ran
   std::vector<std::string> args;
 };
 
@@ -43,6 +47,10 @@ class ExecTest : public ::testing::Test {
   void SetUp() override {
     if (const char* path = std::getenv("PATH")) oldPath = path;
     tree.MakeDir("args");
+    // Every record is renamed into place: that is the event a wait waits for.
+    notify = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(::inotify_add_watch(notify, tree.Path("args").c_str(), IN_MOVED_TO), 0);
     tree.MakeDir("pics/sub");
     tree.MakeDir("work");
     ::setenv("PIXDECK_TEST_ARGS", tree.Path("args").c_str(), 1);
@@ -53,7 +61,10 @@ class ExecTest : public ::testing::Test {
     editor = MakeEditor("bin/editor");
   }
 
-  void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
+  void TearDown() override {
+    ::setenv("PATH", oldPath.c_str(), 1);
+    if (notify >= 0) ::close(notify);
+  }
 
   std::string MakeEditor(const std::string& relative, const char* script = kEditorScript) {
     tree.WriteFile(relative, script);
@@ -61,42 +72,59 @@ class ExecTest : public ::testing::Test {
     return tree.Path(relative);
   }
 
-  // The editors that have written down their arguments so far, waiting up
-  // to a deadline for `count` of them.
+  // The editors that have written down their arguments, once there are
+  // `count` of them: each record that lands wakes the wait to look again.
+  // The minute's limit only keeps a broken start from hanging the suite.
   std::vector<Started> WaitForEditors(std::size_t count) {
     std::vector<Started> found;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
+    for (;;) {
       found.clear();
       for (const auto& entry : fs::directory_iterator(tree.Path("args"))) {
         if (entry.path().extension() != ".args") continue;
         Started s;
         s.pid = std::stoi(entry.path().stem().string());
         std::ifstream in(entry.path(), std::ios::binary);
+        std::getline(in, s.program, '\0');
         std::string record;
         while (std::getline(in, record, '\0')) s.args.push_back(record);
         found.push_back(s);
       }
-      if (found.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return found;
+      if (found.size() >= count) return found;
+      pollfd ready{notify, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, 60'000);
+      if (polled == 0 || (polled < 0 && errno != EINTR)) {
+        ADD_FAILURE() << "no record of a started program landed";
+        return found;
+      }
+      alignas(inotify_event) char events[4096];
+      if (polled > 0 && ::read(notify, events, sizeof events) < 0 && errno != EINTR && errno != EAGAIN) {
+        ADD_FAILURE() << "inotify read: " << std::strerror(errno);
+        return found;
+      }
+    }
+  }
+
+  // The one program that a start began: what ran, with which arguments.
+  Started RunOfOneStart(const std::string& location, const std::optional<std::string>& file) {
+    for (const auto& entry : fs::directory_iterator(tree.Path("args"))) fs::remove(entry.path());
+    const UINT result = file ? WinExecOnFile(location.c_str(), file->c_str(), 5) : WinExec(location.c_str(), 5);
+    EXPECT_GT(result, 31u) << location;
+    if (result <= 31) return {0, "(not started)", {}};
+    std::vector<Started> started = WaitForEditors(1);
+    EXPECT_EQ(started.size(), 1u) << location;
+    return started.empty() ? Started{0, "(not started)", {}} : started[0];
   }
 
   // The arguments of the one program that a start began: of the line
   // alone, or with `file` handed apart.
   std::vector<std::string> ArgsOfOneStart(const std::string& cmdLine,
                                           const std::optional<std::string>& file = std::nullopt) {
-    for (const auto& entry : fs::directory_iterator(tree.Path("args"))) fs::remove(entry.path());
-    const UINT result = file ? WinExecOnFile(cmdLine.c_str(), file->c_str(), 5) : WinExec(cmdLine.c_str(), 5);
-    EXPECT_GT(result, 31u) << cmdLine;
-    if (result <= 31) return {"(not started)"};
-    std::vector<Started> started = WaitForEditors(1);
-    EXPECT_EQ(started.size(), 1u) << cmdLine;
-    return started.empty() ? std::vector<std::string>{"(not started)"} : started[0].args;
+    Started run = RunOfOneStart(cmdLine, file);
+    return run.pid == 0 ? std::vector<std::string>{"(not started)"} : run.args;
   }
 
   TempTree tree;
+  int notify = -1;
   std::string editor;
   std::string oldPath = "/usr/bin:/bin";
 };
@@ -139,9 +167,10 @@ TEST_F(ExecTest, TheFileArrivesAsOneArgument) {
   EXPECT_FALSE(tree.Exists("work/z.bmp"));
 }
 
-// The program is the longest run of leading words that names one (blanks
-// in its own path, drive paths, names found on PATH); each later word is an
-// argument of its own, and the file comes after them, whole.
+// A host or drive path names its program by the longest run of leading
+// words that is one (blanks in its own path); a name on PATH is its first
+// word. Each later word is an argument of its own, and the file comes after
+// them, whole.
 TEST_F(ExecTest, TheProgramIsTheLongestRunOfWordsThatNamesOneAndTheRestAreItsArguments) {
   const std::string spaced = MakeEditor("pics/my editors/ed it");
   MakeEditor("pics/my");  // a shorter prefix that is a program too
@@ -174,6 +203,75 @@ TEST_F(ExecTest, TheProgramIsTheLongestRunOfWordsThatNamesOneAndTheRestAreItsArg
     SCOPED_TRACE(c.location + " | " + c.file.value_or("(no file)"));
     EXPECT_EQ(ArgsOfOneStart(c.location, c.file), c.expected);
   }
+}
+
+// A bare name is its first word alone, found in PATH's order, as a shell
+// would find it; only a location that names its folder runs on over blanks.
+// A file named after a whole location ("rec -n"), planted where someone
+// else may write, never runs instead of the user's own "rec".
+TEST_F(ExecTest, ABareNameIsItsFirstWordFoundInPathOrder) {
+  const std::string rec = MakeEditor("home/bin/rec");
+  const std::string other = MakeEditor("other/rec");
+  const std::string spaced = MakeEditor("opt/My Editor/edit");
+  const std::string drive = MakeEditor("pics/my editors/ed it");
+  for (const char* planted : {"shared/rec -n", "early/rec -n", "pics/rec -n", "pics/rec", "work/rec -n", "work/rec"})
+    MakeEditor(planted);
+  tree.WriteFile("data/rec", "not a program");  // no execute right
+  tree.MakeDir("dir/rec");
+  const std::string pics = "P:\\";
+  const std::string work = "C:" + tree.Path("work");
+  const std::string x = tree.Path("pics/x.bmp");
+  const std::string usr = "/usr/bin:/bin:";
+  const struct {
+    std::string path;  // PATH
+    std::string cwd;   // the folder being browsed, where the process runs
+    std::string location;
+    std::string program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {usr + tree.Path("home/bin") + ":" + tree.Path("shared"), pics, "rec -n", rec, {"-n", x}},
+      {tree.Path("early") + ":" + usr + tree.Path("home/bin"), pics, "rec -n", rec, {"-n", x}},
+      {usr + ".::" + tree.Path("home/bin"), pics, "rec -n", rec, {"-n", x}},
+      {usr + ".::" + tree.Path("home/bin"), work, "rec -n", rec, {"-n", x}},
+      {usr + ".::" + tree.Path("home/bin"), work, "\t rec\t-n  ", rec, {"-n", x}},
+      // The first folder holding an executable file of that name wins; a
+      // data file or a folder of that name earlier on is passed over.
+      {tree.Path("home/bin") + ":" + tree.Path("other"), pics, "rec -n", rec, {"-n", x}},
+      {tree.Path("other") + ":" + tree.Path("home/bin"), pics, "rec -n", other, {"-n", x}},
+      {tree.Path("data") + ":" + tree.Path("dir") + ":" + tree.Path("home/bin"), pics, "rec", rec, {x}},
+      // A location that names its folder: blanks inside the program's name.
+      {usr, pics, spaced + " -n", spaced, {"-n", x}},
+      {usr, pics, "P:\\my editors\\ed it -n", drive, {"-n", x}},
+      {usr, pics, "p:\\MY EDITORS\\ED IT", drive, {x}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location + " | PATH=" + c.path + " | in " + c.cwd);
+    ::setenv("PATH", c.path.c_str(), 1);
+    ASSERT_TRUE(SetCurrentDirectoryA(c.cwd.c_str()));
+    const Started run = RunOfOneStart(c.location, "P:\\x.bmp");
+    EXPECT_EQ(run.program, c.program);
+    EXPECT_EQ(run.args, c.args);
+  }
+
+  // Where PATH holds no executable "rec", nothing runs, whatever else lies there.
+  const struct {
+    std::string path;
+    UINT expected;
+  } failures[] = {
+      {tree.Path("shared") + ":" + tree.Path("early"), WINEXEC_FILE_NOT_FOUND},  // only the planted "rec -n"
+      {tree.Path("dir"), WINEXEC_FILE_NOT_FOUND},                              // a folder is no program
+      {tree.Path("dir") + ":" + tree.Path("data"), WINEXEC_BAD_FORMAT},      // a file that cannot run
+      {tree.Path("data") + ":" + tree.Path("shared"), WINEXEC_BAD_FORMAT},
+  };
+  ASSERT_TRUE(SetCurrentDirectoryA(pics.c_str()));
+  for (auto& entry : fs::directory_iterator(tree.Path("args"))) fs::remove(entry.path());
+  for (const auto& f : failures) {
+    SCOPED_TRACE("PATH=" + f.path);
+    ::setenv("PATH", f.path.c_str(), 1);
+    EXPECT_EQ(WinExecOnFile("rec -n", "P:\\x.bmp", 5), f.expected);
+    EXPECT_EQ(WinExec("rec -n", 5), f.expected);
+  }
+  EXPECT_TRUE(fs::is_empty(tree.Path("args"))) << "nothing ran";
 }
 
 // What the location names is all that can run: no word of the file's path
@@ -251,8 +349,9 @@ std::string ProcField(pid_t pid, const std::string& file, const std::string& key
 }
 
 // The editor runs on its own: WinExec returns while it still runs, it is no
-// child of ours (so never a zombie of ours), and it inherits neither our
-// blocked or ignored signals nor our open files. The program started notes
+// child of ours (so never a zombie of ours), it runs in a session of its
+// own, and it inherits neither our blocked or ignored signals nor our open
+// files. The program started notes
 // its own state before it opens anything, so nothing of its own start-up
 // (the loader's, the shell's) can be mistaken for something inherited.
 TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
@@ -279,6 +378,7 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
   EXPECT_EQ(errno, ECHILD) << "neither the programs nor the middle process are left to us";
   for (const Started& s : started) {
     SCOPED_TRACE(s.pid);
+    EXPECT_EQ(s.program, START_PROBE) << "argv[0] is the program itself";
     // Still running after WinExec returned (it stays until killed): nothing waited for it.
     EXPECT_EQ(::kill(s.pid, 0), 0);
     EXPECT_NE(ProcField(s.pid, "status", "PPid:\t"), std::to_string(::getpid()));
@@ -290,6 +390,9 @@ TEST_F(ExecTest, TheProgramRunsDetachedWithACleanStart) {
       return state.substr(from, state.find('\n', from) - from);
     };
     EXPECT_EQ(field("fds"), "0 1 2");
+    // A session of its own: the terminal's Ctrl+C or hang-up for us does not reach it.
+    EXPECT_NE(field("session"), std::to_string(::getsid(0)));
+    EXPECT_NE(field("session"), "(none)");
     // Signals 32 and 33 are the C library's own, out of a program's reach
     // (the test runner may leave them ignored); every other one is clean.
     const unsigned long long reserved = (1ULL << 31) | (1ULL << 32);

@@ -47,6 +47,10 @@ TEST(HostOpen, OpensRegularFilesOnlyAndNeverBlocks) {
       {"zero.bmp", O_RDONLY, host::Kind::other, EINVAL},
       {"missing.bmp", O_RDONLY, host::Kind::regular, ENOENT},
       {"new.bmp", O_WRONLY | O_CREAT, host::Kind::regular, 0},
+      // Looked at through the link, opened as the link itself: what was
+      // opened is not what was looked at, as when the name is swapped
+      // between the look and the open.
+      {"link.bmp", O_PATH | O_NOFOLLOW, host::Kind::other, EINVAL},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +152,35 @@ TEST(HostSmallFiles, AreReadWholeOrCutAtTheBuffer) {
   EXPECT_FALSE(host::ReadSmallFile(tree.Path("missing").c_str(), buffer, sizeof buffer));
   tree.MakeDir("sub");
   EXPECT_FALSE(host::ReadSmallFile(tree.Path("sub").c_str(), buffer, sizeof buffer));
+  // No room, not even for the terminator: nothing is written.
+  buffer[0] = 'x';
+  EXPECT_FALSE(host::ReadSmallFile(tree.Path("limit").c_str(), buffer, 0));
+  EXPECT_EQ(buffer[0], 'x');
+}
+
+// The fallback for a kernel without close_range: every descriptor from the
+// first one asked for is marked, however high its number; those below it
+// are left as they are.
+TEST(HostDescriptors, AreMarkedCloseOnExecOneByOne) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);  // neither end marked
+  const int below = pipeEnds[0] < pipeEnds[1] ? pipeEnds[0] : pipeEnds[1];
+  const int first = pipeEnds[0] < pipeEnds[1] ? pipeEnds[1] : pipeEnds[0];
+  const int high = ::fcntl(below, F_DUPFD, 700);  // a gap of closed numbers before it
+  const int marked = ::fcntl(below, F_DUPFD_CLOEXEC, first);  // already marked: stays so
+  ASSERT_GT(high, first);
+  ASSERT_GT(marked, first);
+  // Open and marked: marking must close nothing.
+  auto closeOnExec = [](int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    return flags != -1 && (flags & FD_CLOEXEC) != 0;
+  };
+  for (int fd : {below, first, high}) ASSERT_FALSE(closeOnExec(fd)) << fd;
+
+  host::MarkEachCloseAtExec(first);
+  EXPECT_FALSE(closeOnExec(below));
+  for (int fd : {first, high, marked}) EXPECT_TRUE(closeOnExec(fd)) << fd;
+  for (int fd : {below, first, high, marked}) ::close(fd);
 }
 
 struct MapCase {

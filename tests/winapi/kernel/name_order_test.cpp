@@ -48,7 +48,7 @@ TEST(NameOrder, SortNamesGivesTheOrderOfNameLess) {
     ExpectSortedLikeNameLess(small);
   }
   // Large enough for parts on several cores: the hard names many times
-  // over with numbers, in three spellings each, shuffled.
+  // over, each time with one of 977 numbers appended, shuffled.
   std::vector<std::string> large;
   for (int i = 0; i < 100000; ++i) {
     const std::string& base = small[static_cast<std::size_t>(i) % small.size()];

@@ -35,13 +35,6 @@ int InChild(const std::function<bool()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A pipe, a folder or a device as WIN.INI, directly or through a link,
 // reads as absent without blocking and is never written or replaced.
 TEST_F(ProfileTest, AProfileThatIsNoRegularFileReadsAsAbsentAndIsNeverWritten) {
@@ -81,9 +74,9 @@ TEST_F(ProfileTest, AProfileThatIsNoRegularFileReadsAsAbsentAndIsNeverWritten) {
               }),
               0);
     EXPECT_EQ(fs::symlink_status(Ini("WIN.INI")).type(), c.kind);
-    EXPECT_EQ(Names(tree.WindowsDir()), std::vector<std::string>{"WIN.INI"});
+    EXPECT_EQ(TempTree::Names(tree.WindowsDir()), std::vector<std::string>{"WIN.INI"});
   }
-  EXPECT_EQ(Names(tree.Path("elsewhere")), (std::vector<std::string>{"fifo", "folder"}));
+  EXPECT_EQ(TempTree::Names(tree.Path("elsewhere")), (std::vector<std::string>{"fifo", "folder"}));
   EXPECT_TRUE(std::filesystem::is_empty(tree.Path("elsewhere/folder")));
 }
 
@@ -99,7 +92,7 @@ TEST_F(ProfileTest, AProfileBeyondTheSizeBoundReadsAsAbsentAndIsNotReplaced) {
   std::string head(29, '\0');
   in.read(head.data(), 29);
   EXPECT_EQ(head, "[PixDeck]\nEditor=/usr/bin/ed\n");
-  EXPECT_EQ(Names(tree.WindowsDir()), std::vector<std::string>{"BIG.INI"});
+  EXPECT_EQ(TempTree::Names(tree.WindowsDir()), std::vector<std::string>{"BIG.INI"});
 }
 
 // No write right is the read-only attribute: it holds for every user, the
@@ -120,7 +113,7 @@ TEST_F(ProfileTest, AReadOnlyProfileIsLeftAsItIsAndTheWriteFails) {
   EXPECT_EQ(after.st_mode & 07777, 0444u);
   EXPECT_EQ(tree.ReadFile("config/pixdeck/APP.INI"), "[S]\nk=1\n");
   EXPECT_EQ(Read("S", "k", "d", 256, "APP.INI"), "1");
-  EXPECT_EQ(Names(tree.WindowsDir()), std::vector<std::string>{"APP.INI"});
+  EXPECT_EQ(TempTree::Names(tree.WindowsDir()), std::vector<std::string>{"APP.INI"});
 
   ASSERT_EQ(::chmod(Ini("APP.INI").c_str(), 0644), 0);
   EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "2", "APP.INI"));
@@ -168,7 +161,7 @@ TEST_F(ProfileTest, WritesGoThroughLinksAndLeaveThemInPlace) {
       std::error_code ec;  // a loop has no end to exist
       EXPECT_FALSE(fs::exists(tree.Path(c.end), ec));
     }
-    EXPECT_EQ(Names(tree.Path("dotfiles")).size(), (c.before != nullptr ? 2u : 0u) + (c.written && !c.before ? 1u : 0u));
+    EXPECT_EQ(TempTree::Names(tree.Path("dotfiles")).size(), (c.before != nullptr ? 2u : 0u) + (c.written && !c.before ? 1u : 0u));
   }
 }
 
@@ -180,7 +173,7 @@ TEST_F(ProfileTest, ALockFileAndTemporariesLeftByAKilledWriterGoWithTheNextWrite
   tree.WriteFile("config/pixdeck/APP.INI.tmpnotes", "not a temporary of ours");
   tree.WriteFile("config/pixdeck/OTHER.INI.tmp1.2", "another profile's, left to its writer");
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", "APP.INI"));
-  EXPECT_EQ(Names(tree.WindowsDir()), (std::vector<std::string>{"APP.INI", "APP.INI.tmpnotes", "OTHER.INI.tmp1.2"}));
+  EXPECT_EQ(TempTree::Names(tree.WindowsDir()), (std::vector<std::string>{"APP.INI", "APP.INI.tmpnotes", "OTHER.INI.tmp1.2"}));
   EXPECT_EQ(tree.ReadFile("config/pixdeck/APP.INI"), "[S]\nk=2\n");
 }
 
@@ -208,7 +201,7 @@ TEST_F(ProfileTest, AWriterKilledMidWriteNeverTearsNorExposesTheProfile) {
     const std::string text = tree.ReadFile("config/pixdeck/APP.INI");
     const std::size_t eol = text.find('\n', 4);
     if (text.rfind("[S]\nk=", 0) != 0 || eol == std::string::npos || text.substr(eol + 1) != filler) ++torn;
-    for (const std::string& name : Names(tree.WindowsDir())) {
+    for (const std::string& name : TempTree::Names(tree.WindowsDir())) {
       if (name.rfind("APP.INI.tmp", 0) != 0) continue;
       ++leftovers;
       struct stat st {};
@@ -220,7 +213,7 @@ TEST_F(ProfileTest, AWriterKilledMidWriteNeverTearsNorExposesTheProfile) {
   EXPECT_EQ(exposed, 0);
   EXPECT_GT(leftovers, 0) << "no kill fell inside a write: the check above saw nothing";
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "last", "APP.INI"));
-  EXPECT_EQ(Names(tree.WindowsDir()), std::vector<std::string>{"APP.INI"});
+  EXPECT_EQ(TempTree::Names(tree.WindowsDir()), std::vector<std::string>{"APP.INI"});
   EXPECT_EQ(Read("S", "k", "", 256, "APP.INI"), "last");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 class TempTree {
  public:
@@ -58,6 +60,14 @@ class TempTree {
   bool Exists(const std::string& relative) const {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Path(relative), ignored));
+  }
+  // The names in a host folder, sorted.
+  static std::vector<std::string> Names(const std::string& hostDir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(hostDir))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
  private:

@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QListView>
 
+#include <algorithm>
+#include <functional>
+
 #include "user_test_support.h"
 
 namespace {
@@ -178,13 +181,93 @@ TEST_F(ListBoxTest, EnterOnTheSelectedEntryNotifiesADoubleClick) {
   }
 }
 
-TEST_F(ListBoxTest, DoubleClickOnTheBlankAreaNotifiesWithTheSelectionAsItWas) {
-  Add("a");
+// A list of one selection never lets the user clear it: what would take
+// the entry out of the selection, or choose where there is no entry,
+// leaves the selection as it was and tells nothing.
+TEST_F(ListBoxTest, NothingTheUserDoesClearsTheSelection) {
+  for (const char* text : {"a", "b"}) Add(text);
   const QPoint blank(Row(0).x(), View()->viewport()->height() - 5);
   ASSERT_FALSE(View()->indexAt(blank).isValid());
-  QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, blank);
-  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_DBLCLK}));
-  EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR) << "nothing selected";
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"ClickOnTheBlankArea", [&] { QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, blank); }},
+      {"DoubleClickOnTheBlankArea", [&] { QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, blank); }},
+      {"CtrlClickOnTheEntry",
+       [&] { QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ControlModifier, Row(1)); }},
+      {"CtrlSpaceOnTheEntry", [&] { QTest::keyClick(View(), Qt::Key_Space, Qt::ControlModifier); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFocus(list_);
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Row(1));
+    ASSERT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+    MessageLog().clear();
+    c.act();
+    EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(View()->currentIndex().row(), 1) << "the keys go on from the entry";
+    EXPECT_TRUE(Codes().empty());
+    QTest::keyClick(View(), Qt::Key_Up);
+    EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), 0);
+  }
+  // A click on the blank area still takes the keys to the list.
+  HWND field = CreateWindowExA(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 300, 10, 100, 24, frame_,
+                               reinterpret_cast<HMENU>(43), 0);
+  SetFocus(field);
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, blank);
+  EXPECT_EQ(GetFocus(), list_);
+}
+
+// The value that travels with each entry stays with it through the sort,
+// and where the user's typing starts to match: "s" reaches "[Sea]" past
+// its bracket, "p" the drive "[-p-]", and a bracket still what begins
+// with one.
+TEST_F(ListBoxTest, EntriesKeepTheirValuesAndTypeAheadMatchesTheNamePart) {
+  const std::vector<ListBoxItem> items = {
+      {"sun.bmp", 0, 0}, {"[suite]", 1, 1}, {"[-p-]", 2, 2}, {"[Sea]", 1, 1}, {"[-c-]", 2, 2}, {"[..]", 1, 1}};
+  ListBoxSetEntries(list_, items);
+  const std::vector<std::string> sorted = {"[-c-]", "[-p-]", "[..]", "[Sea]", "[suite]", "sun.bmp"};
+  ASSERT_EQ(Entries(), sorted);
+  for (int row = 0; row < static_cast<int>(sorted.size()); ++row) {
+    const auto was = std::find_if(items.begin(), items.end(), [&](const ListBoxItem& i) { return i.text == sorted[row]; });
+    EXPECT_EQ(SendMessageA(list_, LB_GETITEMDATA, row, 0), was->data) << sorted[row];
+  }
+  EXPECT_EQ(SendMessageA(list_, LB_SETITEMDATA, 5, 7), TRUE);
+  EXPECT_EQ(SendMessageA(list_, LB_GETITEMDATA, 5, 0), 7);
+  EXPECT_EQ(SendMessageA(list_, LB_GETITEMDATA, 6, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list_, LB_SETITEMDATA, 6, 7), LB_ERR);
+
+  // Each case from nothing selected, in a list of its own.
+  struct Case {
+    const char* keys;  // one key, pressed again and again
+    std::vector<std::string> selected;  // after each press
+  };
+  const Case cases[] = {
+      {"s", {"[Sea]"}},
+      {"P", {"[-p-]"}},
+      {"c", {"[-c-]"}},
+      {"[", {"[-c-]"}},
+      {".", {"[..]"}},
+      {"sss", {"[Sea]", "[suite]", "sun.bmp"}},
+      {"x", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    HWND list = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_SORT, 220,
+                                10, 200, 300, frame_, reinterpret_cast<HMENU>(45), 0);
+    ListBoxSetEntries(list, items);
+    SetFocus(list);
+    MessageLog().clear();
+    for (std::size_t i = 0; i < c.selected.size(); ++i) {
+      QTest::keyClick(Widget(list), c.keys[i]);
+      const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+      EXPECT_EQ(row == LB_ERR ? "" : sorted[static_cast<std::size_t>(row)], c.selected[i]);
+    }
+    EXPECT_EQ(CommandsTo(frame_).size(), c.selected.front().empty() ? 0u : c.selected.size()) << "told as a click is";
+    DestroyWindow(list);
+  }
 }
 
 // What an assistive tool does to an entry counts as the user's doing: its

@@ -42,6 +42,28 @@ void DoubleClick(HWND dialog, int id, const std::string& text) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
 }
 
+// The user double-clicks the entry in `row` of a list of the dialog.
+void DoubleClickRow(HWND dialog, int id, int row) {
+  auto* view = qobject_cast<QListView*>(Item(dialog, id));
+  ASSERT_NE(view, nullptr);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     view->visualRect(view->model()->index(row, 0)).center());
+}
+
+// A point of a list's blank area, below its entries.
+QPoint BlankOf(HWND dialog, int id) {
+  auto* view = qobject_cast<QListView*>(Item(dialog, id));
+  const QPoint blank(view->viewport()->width() / 2, view->viewport()->height() - 3);
+  EXPECT_FALSE(view->indexAt(blank).isValid());
+  return blank;
+}
+
+std::string SelectedIn(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  return row == LB_ERR ? "" : Entries(dialog, id)[static_cast<std::size_t>(row)];
+}
+
 void Type(HWND dialog, const std::string& text) {
   QWidget* field = Item(dialog, kOpenNameField);
   field->setFocus();
@@ -266,6 +288,118 @@ TEST_F(OpenDialogTest, MovesThroughFoldersAndDrives) {
   EXPECT_STREQ(current, "P:\\") << "the dialog leaves the current directory alone";
 }
 
+// A wildcard typed in stays in force from folder to folder, however the
+// user moves, and the name field shows it in each: what is listed is what
+// the dialog says it lists.
+TEST_F(OpenDialogTest, ATypedWildcardShowsInTheNameFieldInEveryFolderItHoldsFor) {
+  tree_->WriteFile("pics/alpha/one.bmp", "BM");
+  tree_->WriteFile("pics/alpha/one.txt", "t");
+  tree_->WriteFile("pics/Holiday/note.txt", "t");
+  std::string chosen;
+  EXPECT_FALSE(Open(
+      [&](HWND d) {
+        const auto name = [d] { return Text(GetDlgItem(d, kOpenNameField)); };
+        const auto folder = [d] { return Text(GetDlgItem(d, kOpenFolderText)); };
+        Type(d, "*.BMP");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Entries(d, kOpenFileList), (std::vector<std::string>{"a&b.bmp", "Sea.bmp"}));
+        struct Step {
+          const char* how;
+          std::function<void()> move;
+          const char* folder;
+          std::vector<std::string> files;
+        };
+        const Step steps[] = {
+            {"TypedFolder", [d] { Type(d, "holiday"); Key(Qt::Key_Return); }, "P:\\Holiday", {"Beach.BMP"}},
+            {"TypedPath", [d] { Type(d, "..\\alpha"); Key(Qt::Key_Return); }, "P:\\alpha", {"one.bmp"}},
+            {"DoubleClickedParent", [d] { DoubleClick(d, kOpenFolderList, "[..]"); }, "P:\\",
+             {"a&b.bmp", "Sea.bmp"}},
+            {"DoubleClickedDrive", [d] { DoubleClick(d, kOpenFolderList, "[-o-]"); }, "O:\\", {"o.bmp"}},
+        };
+        for (const Step& step : steps) {
+          SCOPED_TRACE(step.how);
+          step.move();
+          EXPECT_EQ(folder(), step.folder);
+          EXPECT_EQ(Entries(d, kOpenFileList), step.files);
+          EXPECT_EQ(name(), "*.BMP");
+        }
+        EXPECT_EQ(Text(GetDlgItem(d, kOpenFilterText)), "All Files (*.*)") << "the filter's own name";
+        // Another wildcard ends it.
+        Type(d, "*.*");
+        Key(Qt::Key_Return);
+        DoubleClick(d, kOpenFolderList, "[-p-]");
+        EXPECT_EQ(Entries(d, kOpenFileList), (std::vector<std::string>{"a&b.bmp", "notes.txt", "Sea.bmp"}));
+        EXPECT_EQ(name(), "*.*");
+        Key(Qt::Key_Escape);
+      },
+      chosen));
+}
+
+// A folder whose name is a drive entry's look is a folder, and a letter
+// reaches a folder or a drive by its name, in the dialog's lists as in the
+// browser's.
+TEST_F(OpenDialogTest, FolderAndDriveEntriesAreKnownByWhatTheyAreNotByTheirText) {
+  tree_->WriteFile("pics/-o-/inside.bmp", "BM");
+  std::string chosen;
+  EXPECT_FALSE(Open(
+      [&](HWND d) {
+        const auto folder = [d] { return Text(GetDlgItem(d, kOpenFolderText)); };
+        ASSERT_EQ(Entries(d, kOpenFolderList),
+                  (std::vector<std::string>{"[-o-]", "[Holiday]", "[-c-]", "[-o-]", "[-p-]"}));
+        DoubleClickRow(d, kOpenFolderList, 0);
+        EXPECT_EQ(folder(), "P:\\-o-");
+        EXPECT_EQ(Entries(d, kOpenFileList), std::vector<std::string>{"inside.bmp"});
+        ASSERT_EQ(Entries(d, kOpenFolderList), (std::vector<std::string>{"[..]", "[-c-]", "[-o-]", "[-p-]"}));
+        DoubleClickRow(d, kOpenFolderList, 2);  // the drive
+        EXPECT_EQ(folder(), "O:\\");
+
+        // By keyboard alone: "p" reaches the drive P:, "h" its Holiday.
+        Item(d, kOpenFolderList)->setFocus();
+        Key(Qt::Key_P);
+        EXPECT_EQ(SelectedIn(d, kOpenFolderList), "[-p-]");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(folder(), "P:\\");
+        Item(d, kOpenFolderList)->setFocus();
+        Key(Qt::Key_H);
+        EXPECT_EQ(SelectedIn(d, kOpenFolderList), "[Holiday]");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(folder(), "P:\\Holiday");
+        Key(Qt::Key_Escape);
+      },
+      chosen));
+}
+
+// The blank area of either list changes nothing: the entry chosen stays
+// chosen, the name field keeps it, and the dialog stays where it is.
+TEST_F(OpenDialogTest, TheBlankAreaOfAListChangesNothing) {
+  std::string chosen;
+  EXPECT_FALSE(Open(
+      [&](HWND d) {
+        auto* files = Item(d, kOpenFileList);
+        auto* folders = Item(d, kOpenFolderList);
+        QTest::mouseClick(qobject_cast<QListView*>(files)->viewport(), Qt::LeftButton, {},
+                          qobject_cast<QListView*>(files)->visualRect(
+                              qobject_cast<QListView*>(files)->model()->index(2, 0)).center());
+        ASSERT_EQ(SelectedIn(d, kOpenFileList), "Sea.bmp");
+        ASSERT_EQ(Text(GetDlgItem(d, kOpenNameField)), "Sea.bmp");
+        Type(d, "notes.txt");
+        for (int round = 0; round < 2; ++round) {
+          auto* view = qobject_cast<QListView*>(files)->viewport();
+          if (round == 0) QTest::mouseClick(view, Qt::LeftButton, {}, BlankOf(d, kOpenFileList));
+          if (round == 1) QTest::mouseDClick(view, Qt::LeftButton, {}, BlankOf(d, kOpenFileList));
+          EXPECT_EQ(SelectedIn(d, kOpenFileList), "Sea.bmp");
+          EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), "notes.txt") << "what the user typed stays";
+        }
+        QTest::mouseDClick(qobject_cast<QListView*>(folders)->viewport(), Qt::LeftButton, {},
+                           BlankOf(d, kOpenFolderList));
+        EXPECT_EQ(Text(GetDlgItem(d, kOpenFolderText)), "P:\\");
+        ASSERT_TRUE(IsWindow(d));
+        EXPECT_EQ(DialogOver(owner_), d) << "nothing was opened";
+        Key(Qt::Key_Escape);
+      },
+      chosen));
+}
+
 TEST_F(OpenDialogTest, ANameThatNamesNoFileIsToldAndTheDialogStays) {
   struct Case {
     const char* typed;
@@ -278,7 +412,11 @@ TEST_F(OpenDialogTest, ANameThatNamesNoFileIsToldAndTheDialogStays) {
       {"nofolder\\x.bmp", "P:\\nofolder\\x.bmp", "no such folder"},
       {"pipe", "P:\\pipe", "not a file"},
       {"Q:\\x.bmp", "Q:\\x.bmp", "no such folder"},
+      // A wildcard names no folder, not even one it would match (alpha\x.bmp is there).
+      {"al*\\x.bmp", "al*\\x.bmp", "no such file"},
+      {"al*\\*.bmp", "al*\\*.bmp", "no such file"},
   };
+  tree_->WriteFile("pics/alpha/x.bmp", "BM");
   std::string chosen;
   EXPECT_FALSE(Open(
       [&](HWND d) {

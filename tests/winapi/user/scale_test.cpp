@@ -4,9 +4,14 @@
 // tools, is where they are drawn, in device pixels.
 #include <QAccessible>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 
+#include <unistd.h>
+
+#include "tests/winapi/kernel/temp_tree.h"
 #include "user_test_support.h"
+#include "winapi/kernel/drives.h"
 #include "winapi/user/open_dialog.h"
 #include "winapi/user/shell_dialogs.h"
 
@@ -193,6 +198,71 @@ TEST_F(ScaleTest, TheOpenDialogIsToldInDevicePixels) {
   EXPECT_FALSE(GetOpenFileNameA(&request));
   EXPECT_EQ(PendingWatch::FailPending(), 0) << "no dialog came up";
   EXPECT_EQ(checked, 13) << "the dialog and its twelve controls";
+}
+
+// A folder deep enough for an ordinary photo collection shows its end in
+// the dialog's folder line, with an ellipsis where its beginning is cut, by
+// the label's own width and font at this scale; cut on the right it would
+// look like the drive's root. The whole path stays the line's text and its
+// name to assistive tools; a short one shows whole.
+TEST_F(ScaleTest, TheOpenDialogsFolderLineShowsTheEndOfALongFolder) {
+  // The drives are read again once the tree and its settings are gone.
+  struct DrivesAgain {
+    ~DrivesAgain() { InitDrives(); }
+  } drivesAgain;
+  TempTree tree;
+  const std::string below = "Photos/2019 Summer holiday in the mountains/Day 3 - the lake and the old village";
+  tree.MakeDir("pics/" + below);
+  tree.WriteFile("config/pixdeck/WIN.INI", "[Drives]\nP=" + tree.Path("pics") + "\n");
+  ASSERT_EQ(::chdir(tree.Path("pics/" + below).c_str()), 0);
+  InitDrives();
+  const std::string whole = "P:\\Photos\\2019 Summer holiday in the mountains\\Day 3 - the lake and the old village";
+  ASSERT_GT(whole.size(), 55u);
+
+  QString longShown, shortShown, spoken;
+  std::string text;
+  bool fits = false, noRoomToSpare = false;
+  new ShownWatch<HWND>([this] { return DialogOver(frame_); },
+                       [&](HWND dialog) {
+                         HWND line = GetDlgItem(dialog, kOpenFolderText);
+                         auto* label = qobject_cast<QLabel*>(Widget(line));
+                         ASSERT_NE(label, nullptr);
+                         char buffer[512] = "";
+                         GetWindowTextA(line, buffer, sizeof buffer);
+                         text = buffer;
+                         longShown = label->text();
+                         const QFontMetrics metrics = label->fontMetrics();
+                         const int width = label->contentsRect().width();
+                         fits = metrics.horizontalAdvance(longShown) <= width;
+                         const QString oneMore = QChar(0x2026) + QString::fromStdString(whole).right(longShown.size());
+                         noRoomToSpare = metrics.horizontalAdvance(oneMore) > width;
+                         spoken = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+                         // To the drive's root, which fits.
+                         HWND name = GetDlgItem(dialog, kOpenNameField);
+                         SetWindowTextA(name, "\\");
+                         SendMessageA(dialog, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+                         shortShown = label->text();
+                         SendMessageA(dialog, WM_CLOSE, 0, 0);
+                       });
+  char file[260] = "";
+  OPENFILENAMEA request{};
+  request.hwndOwner = frame_;
+  request.lpstrFilter = "All Files (*.*)\0*.*\0";
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  request.lpstrTitle = "Open";
+  request.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+  EXPECT_FALSE(GetOpenFileNameA(&request));
+  EXPECT_EQ(PendingWatch::FailPending(), 0) << "no dialog came up";
+
+  EXPECT_TRUE(longShown.startsWith(QChar(0x2026))) << longShown.toStdString();
+  EXPECT_TRUE(QString::fromStdString(whole).endsWith(longShown.mid(1))) << longShown.toStdString();
+  EXPECT_GE(longShown.size(), 30) << "most of the line shows the path's end";
+  EXPECT_TRUE(fits) << "nothing of what shows is cut off";
+  EXPECT_TRUE(noRoomToSpare) << "no more is cut than must be";
+  EXPECT_EQ(text, whole);
+  EXPECT_EQ(spoken.toStdString(), whole);
+  EXPECT_EQ(shortShown.toStdString(), "P:\\");
 }
 
 }  // namespace

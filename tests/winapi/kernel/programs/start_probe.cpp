@@ -1,12 +1,14 @@
 // A program for the program-start tests that looks at how it was started:
-// before it opens anything of its own it notes which descriptors it holds
-// and which signals it has blocked or ignored, then writes those and its
-// arguments into $PIXDECK_TEST_ARGS, and stays until it is killed (a minute
-// at most, so that a failed test leaves nothing behind for long).
+// before it opens anything of its own it notes which descriptors it holds,
+// which signals it has blocked or ignored and its session, then writes
+// those and its arguments into $PIXDECK_TEST_ARGS, and stays until it is
+// killed (a minute at most, so that a failed test leaves nothing behind for
+// long).
 //
-//   PID.state  "fds=0 1 2\nblocked=HEX\nignored=HEX\n", signal n as bit n-1
-//   PID.args   its arguments as NUL-ended records, renamed into place after
-//              PID.state, so a reader that sees it sees both whole
+//   PID.state  "fds=0 1 2\nblocked=HEX\nignored=HEX\nsession=SID\n", signal n as bit n-1
+//   PID.args   argv[0], then its arguments, as NUL-ended records, renamed
+//              into place after PID.state, so a reader that sees it sees
+//              both whole
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -49,14 +51,15 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     if (::sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ignoredBits |= 1ULL << (sig - 1);
   }
-  char bits[64];
-  std::snprintf(bits, sizeof bits, "\nblocked=%llx\nignored=%llx\n", blockedBits, ignoredBits);
+  char bits[96];
+  std::snprintf(bits, sizeof bits, "\nblocked=%llx\nignored=%llx\nsession=%ld\n", blockedBits, ignoredBits,
+                static_cast<long>(::getsid(0)));
   state += bits;
 
   const char* out = std::getenv("PIXDECK_TEST_ARGS");
   if (out == nullptr) return 2;
   std::string args;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 0; i < argc; ++i) {
     args += argv[i];
     args.push_back('\0');
   }
