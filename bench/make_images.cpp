@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,81 @@ const Case kCases[] = {
     {"32bit_table_10000x10000.bmp", Rgb32, 10000, 10000},
 };
 
+// Small files whose headers declare the largest pictures: the draw's memory
+// and time must follow the frame and the bytes there are, not the size.
+// Run-length codes reach as far right as codes can: encoded runs of 255,
+// absolute runs of 255 and deltas of 255 columns, over every row.
+Writer DeclaredRle(int bits, int width, int height, int rows, std::size_t codeBytes) {
+  const int colours = bits == 8 ? 256 : 16;
+  Writer w = Headers(width, height, bits, bits == 8 ? 1 : 2, 0, Ramp(colours));
+  const std::size_t perRow = codeBytes / std::size_t(rows);
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t start = w.bytes.size();
+    for (int k = 0; w.bytes.size() - start + 4 <= perRow; ++k) {
+      if (k % 4 == 2 && w.bytes.size() - start + 260 <= perRow) {
+        w.U8(0);
+        w.U8(255);
+        const int bytes = bits == 8 ? 255 : 128;
+        for (int i = 0; i < bytes; ++i) w.U8(std::uint8_t(i * 7 + y));
+        if (bytes % 2) w.U8(0);
+      } else if (k % 4 == 3) {
+        w.U8(0);
+        w.U8(2);
+        w.U8(255);
+        w.U8(0);
+      } else {
+        w.U8(255);
+        w.U8(std::uint8_t(k * 13 + y + 1));
+      }
+    }
+    w.U8(0);
+    w.U8(0);
+  }
+  w.U8(0);
+  w.U8(1);
+  Finish(w);
+  return w;
+}
+
+// An uncompressed header over 8 KB of pixels.
+Writer DeclaredShort(int bits, std::uint32_t compression, int width, int height) {
+  std::vector<std::uint32_t> table;
+  if (compression == 3) {
+    table = bits == 16 ? std::vector<std::uint32_t>{0xF800, 0x07E0, 0x001F}
+                       : std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF};
+  } else {
+    table = Ramp(1 << bits);
+  }
+  Writer w = Headers(width, height, bits, compression, compression == 3 ? 3 : 0, table);
+  Noise noise(std::uint64_t(bits) * 31 + compression);
+  for (int i = 0; i < 8192; ++i) w.U8(std::uint8_t(noise.Next()));
+  Finish(w);
+  return w;
+}
+
+struct Declared {
+  const char* file;
+  Writer (*make)();
+};
+
+const Declared kDeclared[] = {
+    // About 8.8 KB each, as the file that once took half a gigabyte.
+    {"declared_rle8_16646015x64.bmp", [] { return DeclaredRle(8, 16646015, 64, 64, 8791 - 1078 - 2); }},
+    {"declared_rle8_65535x65535.bmp", [] { return DeclaredRle(8, 65535, 65535, 64, 8791 - 1078 - 2); }},
+    {"declared_rle4_16777216x64.bmp", [] { return DeclaredRle(4, 1 << 24, 64, 64, 8791 - 118 - 2); }},
+    {"declared_rle4_65535x65535.bmp", [] { return DeclaredRle(4, 65535, 65535, 64, 8791 - 118 - 2); }},
+    {"declared_1bit_16777216x64.bmp", [] { return DeclaredShort(1, 0, 1 << 24, 64); }},
+    {"declared_1bit_65535x65535.bmp", [] { return DeclaredShort(1, 0, 65535, 65535); }},
+    {"declared_4bit_16777216x64.bmp", [] { return DeclaredShort(4, 0, 1 << 24, 64); }},
+    {"declared_4bit_65535x65535.bmp", [] { return DeclaredShort(4, 0, 65535, 65535); }},
+    {"declared_8bit_16777216x64.bmp", [] { return DeclaredShort(8, 0, 1 << 24, 64); }},
+    {"declared_8bit_65535x65535.bmp", [] { return DeclaredShort(8, 0, 65535, 65535); }},
+    {"declared_bitfields16_16777216x64.bmp", [] { return DeclaredShort(16, 3, 1 << 24, 64); }},
+    {"declared_bitfields16_65535x65535.bmp", [] { return DeclaredShort(16, 3, 65535, 65535); }},
+    {"declared_bitfields32_16777216x64.bmp", [] { return DeclaredShort(32, 3, 1 << 24, 64); }},
+    {"declared_bitfields32_65535x65535.bmp", [] { return DeclaredShort(32, 3, 65535, 65535); }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,15 +357,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_images: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
+  std::vector<std::pair<const char*, std::function<Writer()>>> files;
   std::uint64_t seed = 1;
-  for (const Case& c : kCases) {
-    ++seed;
-    const fs::path target = dir / c.file;
+  for (const Case& c : kCases) files.emplace_back(c.file, [&c, s = ++seed] { return c.make(c.width, c.height, s); });
+  for (const Declared& d : kDeclared) files.emplace_back(d.file, d.make);
+  for (const auto& [file, make] : files) {
+    const fs::path target = dir / file;
     if (fs::exists(target)) continue;
-    const Writer w = c.make(c.width, c.height, seed);
+    const Writer w = make();
     // Written aside and renamed, so that an interrupted run leaves no short file
     // that later runs would take for a finished one.
-    const fs::path temp = dir / (std::string(c.file) + ".part");
+    const fs::path temp = dir / (std::string(file) + ".part");
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(w.bytes.data()), std::streamsize(w.bytes.size()));

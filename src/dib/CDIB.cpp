@@ -1,5 +1,6 @@
 #include "dib/CDIB.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdint>
@@ -214,17 +215,19 @@ BOOL CDIB::Load(CFile* file) {
     return Fail("bfSize %u is below bfOffBits %u", static_cast<unsigned>(fileHeader.bfSize),
                 static_cast<unsigned>(fileHeader.bfOffBits));
   }
-  // Decided before a byte of the pixels is read: a picture declared larger
-  // than what the system can give would otherwise take the machine's memory
-  // (or the process) down with it, however little the file really holds.
-  if (!FitsInMemory(bitsSize)) return 0;
-
   // A position past what 32 bits can name cannot be sought; counting it in
   // 32 bits would wrap and read some other part of the file as pixels.
   const std::uint64_t bitsPosition = start + fileHeader.bfOffBits;
   const bool nameable = bitsPosition <= std::numeric_limits<DWORD>::max();
+  // Decided before a byte of the pixels is read, and on what the load
+  // really holds: a picture declared larger than what the system can give
+  // would otherwise take the machine's memory (or the process) down with
+  // it, however little the file really holds; a mapped picture holds only
+  // its view, whose pages the system takes back as it needs.
   BitsBlock bits = nameable ? MapBits(file, bitsPosition, bitsSize) : BitsBlock(nullptr, BitsDeleter{bitsSize});
+  if (bits && !FitsInMemory(bitsSize, TRUE)) return 0;
   if (!bits) {
+    if (!FitsInMemory(bitsSize)) return 0;
     bits = AllocateBits(bitsSize);
     if (!bits) return Fail("no memory for %u bytes of pixels", static_cast<unsigned>(bitsSize));
     if (!nameable) return Fail("pixels at %" PRIu64 " lie past what a 32-bit position names", bitsPosition);
@@ -242,11 +245,23 @@ BOOL CDIB::Load(CFile* file) {
   return 1;
 }
 
-BOOL CDIB::FitsInMemory(std::uint64_t size) {
+BOOL CDIB::FitsInMemory(std::uint64_t size, BOOL mapped) {
   if (size < kLargeBlock) return 1;
-  const std::uint64_t available = MemoryAvailableForBlock();
-  if (size <= available) return 1;
-  return Fail("the pixels take %" PRIu64 " bytes, more than the %" PRIu64 " the system can give", size, available);
+  const MemoryRoom room = MemoryAvailable();
+  const std::uint64_t available = std::min({room.memory, room.data, room.addressSpace});
+  // What drawing the picture allocates comes on top of it.
+  const std::uint64_t draw = StretchDIBitsWorkingMemory(static_cast<std::size_t>(size));
+  if (mapped) {
+    // The view stands in the address space already and its pages are the
+    // file's: only the draw takes new memory.
+    if (draw <= available) return 1;
+    return Fail("drawing the mapped pixels takes %" PRIu64 " bytes, more than the %" PRIu64
+                " the system can give", draw, available);
+  }
+  const std::uint64_t footprint = size > SIZE_MAX ? UINT64_MAX : BlockFootprint(static_cast<std::size_t>(size));
+  const std::uint64_t left = available > draw ? available - draw : 0;
+  if (footprint != 0 && footprint <= left) return 1;
+  return Fail("the pixels take %" PRIu64 " bytes, more than the %" PRIu64 " the system can give", size, left);
 }
 
 int CDIB::Draw(CDC* dc, int x, int y, int width, int height) {

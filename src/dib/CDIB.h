@@ -64,7 +64,7 @@ class CDIB : public CObject {
   BOOL MakeBlank(int width, int height);
   // Whether a pixel buffer of `size` bytes can be had from the system; notes
   // why not.
-  BOOL FitsInMemory(std::uint64_t size);
+  BOOL FitsInMemory(std::uint64_t size, BOOL mapped = FALSE);
   // Notes why and returns 0.
   [[gnu::format(printf, 2, 3)]] BOOL Fail(const char* format, ...);
 

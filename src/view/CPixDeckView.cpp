@@ -11,6 +11,7 @@
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
 #include "res/resource.h"
+#include "view/PreviewMessages.h"
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/exec.h"
 #include "winapi/kernel/profile.h"
@@ -109,7 +110,7 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   std::string folder = path;
   if (folder.size() > 3) folder.pop_back();
   if (GetCurrentDirectoryPath() != folder) {
-    AfxMessageBox("Failed to load Image");
+    AfxMessageBox(kFailedToLoadImage);
     return;
   }
 
@@ -135,7 +136,7 @@ void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {
   CDC* pDC = m_wndImageView.GetDC();
   pDC->FillRect(&m_rcImageView, &brush);
   m_wndImageView.ReleaseDC(pDC);
-  if (!LoadPreview(name.c_str())) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(name.c_str())) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnChangeDirectory() {
@@ -169,14 +170,14 @@ void CPixDeckView::OnSelChangeBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 void CPixDeckView::OnDoubleClickBmpList() {
   char szFileName[256];
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  if (!LoadPreview(szFileName)) AfxMessageBox("Failed to load Image");
+  if (!LoadPreview(szFileName)) AfxMessageBox(kFailedToLoadImage);
 }
 
 int CPixDeckView::LoadPreview(const char* pszFileName) {
@@ -197,7 +198,7 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
     return 0;
   }
   if (!m_pPalette->Create(m_pDIB)) {
-    AfxMessageBox("Image contains more then 256 colours.\n");
+    AfxMessageBox(kTooManyColours);
     delete m_pPalette;
     delete m_pDIB;
     m_pPalette = nullptr;
@@ -213,14 +214,19 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   m_pDC->RealizePalette();
   const DIBPlacement place = PlaceDIB(m_pDIB->GetWidth(), m_pDIB->GetHeight(), m_cxImageView, m_cyImageView);
   const int lines = m_pDIB->Draw(m_pDC, place.x, place.y, place.width, place.height);
+  // A large picture's pixels are the file's own pages: when another program
+  // cut the file short before or during the draw, the frame holds zeros in
+  // place of part of the picture, which must not pass for a picture shown.
+  // The frame ends black, as after any other failed load. Any other failed
+  // draw keeps the frame as it is, without a word.
+  const bool cut = lines == 0 && m_pDIB->IsCutShort();
+  if (cut) {
+    CBrush brush(RGB(0, 0, 0));
+    m_pDC->FillRect(&m_rcImageView, &brush);
+  }
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
-  // A large picture's pixels are the file's own pages: when another program
-  // cut the file short before or during the draw, the frame shows zeros in
-  // place of the picture, which must not pass for a picture shown. Any other
-  // failed draw keeps the frame as it is, without a word.
-  if (lines == 0 && m_pDIB->IsCutShort()) return 0;
-  return 1;
+  return cut ? 0 : 1;
 }
 
 void CPixDeckView::OnEditImage() {

@@ -220,31 +220,27 @@ TEST_F(ListKeysTest, NothingTheUserDoesClearsTheDirectoryListsSelection) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-// A letter reaches a folder by the name inside its brackets and a drive by
-// its letter; Enter then enters it. One letter to each program run.
-TEST_F(ListKeysTest, ALetterReachesAFolderOrADriveByItsName) {
-  struct Case {
-    const char* name;
-    bool atRoot;  // the folders of P:'s root, else the drives
-    Qt::Key letter;
-    const char* reached;
-    const char* entered;
-  };
-  const Case cases[] = {
-      {"Drive", false, Qt::Key_P, "[-p-]", "P:\\"},
-      {"Folder", true, Qt::Key_S, "[Sub]", "P:\\Sub"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunProgram([&c] {
-      if (c.atRoot) DoubleClickEntry(IDC_DIRLIST, "[-p-]");
-      SetFocus(Control(IDC_DIRLIST));
-      Press(IDC_DIRLIST, c.letter);
-      EXPECT_EQ(Selected(IDC_DIRLIST), c.reached);
-      Press(IDC_DIRLIST, Qt::Key_Return);
-      EXPECT_EQ(CurrentDirectory(), c.entered);
-    });
-  }
+// A letter reaches a drive by its letter and a folder by the name inside
+// its brackets, and Enter enters it; in the BMP list it picks a file as a
+// click does.
+TEST_F(ListKeysTest, ALetterReachesADriveAFolderOrAFileByItsName) {
+  RunProgram([] {
+    SetFocus(Control(IDC_DIRLIST));
+    Press(IDC_DIRLIST, Qt::Key_P);
+    EXPECT_EQ(Selected(IDC_DIRLIST), "[-p-]");
+    Press(IDC_DIRLIST, Qt::Key_Return);
+    EXPECT_EQ(CurrentDirectory(), "P:\\");
+    SetFocus(Control(IDC_DIRLIST));
+    Press(IDC_DIRLIST, Qt::Key_S);
+    EXPECT_EQ(Selected(IDC_DIRLIST), "[Sub]");
+    Press(IDC_DIRLIST, Qt::Key_Return);
+    EXPECT_EQ(CurrentDirectory(), "P:\\Sub");
+    SetFocus(Control(IDC_BMPLIST));
+    PaintFrame();
+    Press(IDC_BMPLIST, Qt::Key_C);
+    EXPECT_EQ(Selected(IDC_BMPLIST), "c.bmp");
+    EXPECT_EQ(FrameCentre(), 0x0000FFu);
+  });
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "dib/CDIB.h"
 #include "dib/DIBPlacement.h"
@@ -18,6 +19,7 @@
 #include "tests/app/harness.h"
 #include "tests/dib/alloc_control.h"
 #include "tests/dib/bmp_builder.h"
+#include "tests/dib/cut_on_map.h"
 #include "winapi/gdi/gdi.h"
 #include "winapi/kernel/memory.h"
 #include "winapi/user/shell_dialogs.h"
@@ -358,32 +360,28 @@ const DrawFailureCase kDrawFailures[] = {
     {"NothingToDraw", 0, 0, {}},
 };
 
-fs::path g_cutPath;
-std::uintmax_t g_cutTo = 0;
-
-class PreviewDrawFailureTest : public PreviewTest, public testing::WithParamInterface<DrawFailureCase> {
- protected:
-  void TearDown() override {
-    SetFileViewObserver(nullptr);
-    PreviewTest::TearDown();
-  }
-};
+class PreviewDrawFailureTest : public PreviewTest, public testing::WithParamInterface<DrawFailureCase> {};
 
 TEST_P(PreviewDrawFailureTest, IsAFailedLoadOnlyWhenTheFileWasCut) {
   const DrawFailureCase& c = GetParam();
   Picture("a.bmp", Solid(10, 10, kRed));
   Picture("b.bmp", Solid(c.width, 1000, kGreen));
-  g_cutPath = dir_ / "pics" / "b.bmp";
-  g_cutTo = c.keep;
-  if (c.keep != 0) {
-    SetFileViewObserver([](int) { fs::resize_file(g_cutPath, g_cutTo); });
-  }
-  RunProgram([this, &c] {
-    ClickEntry(IDC_BMPLIST, "b.bmp");
-    SetFileViewObserver(nullptr);
+  const fs::path cut = dir_ / "pics" / "b.bmp";
+  RunProgram([this, &c, &cut] {
+    {
+      std::optional<dibtest::CutWhenMapped> cutter;
+      if (c.keep != 0) cutter.emplace(cut.string(), c.keep);
+      ClickEntry(IDC_BMPLIST, "b.bmp");
+      if (cutter) {
+        EXPECT_TRUE(cutter->Triggered()) << "the file was mapped and cut";
+      }
+    }
     EXPECT_EQ(Texts(), c.messages);
     if (c.keep != 0) {
-      EXPECT_EQ(fs::file_size(g_cutPath), c.keep) << "the file was cut";
+      EXPECT_EQ(fs::file_size(cut), c.keep) << "the file was cut";
+      // As after any failed load: black, with no part of the picture.
+      const FramePixels f = Frame();
+      EXPECT_TRUE(f.All(kBlack, 0, 0, f.cx, f.cy)) << "the frame is black";
     }
     EXPECT_EQ(Selected(IDC_BMPLIST), "b.bmp");
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -110,20 +111,75 @@ TEST_F(MappedPicture, FileShorterThanItsHeaderSaysIsRefused) {
   EXPECT_STREQ(dib.GetFailureReason(), "file ends 1195904 bytes into the pixels, of 1200000");
 }
 
-// A bus error outside any picture's pages is not swallowed.
+// A bus error outside any picture's pages is not swallowed, wherever the
+// foreign page lies against the picture's: a fault below the view must not
+// be taken for one inside it.
 TEST_F(MappedPicture, OtherBusErrorsStillEndTheProgram) {
   const std::string large = Write("large.bmp", BuildBmp(LargeRecipe()));
   const std::string other = Write("other.bin", Bytes(4096, 1));
-  EXPECT_EXIT(
-      {
-        CDIB dib;
-        if (Load(dib, large) != 1) std::_Exit(3);
-        std::FILE* f = std::fopen(other.c_str(), "rb");
-        auto* p = static_cast<volatile const char*>(mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fileno(f), 0));
-        if (truncate(other.c_str(), 0) != 0) std::_Exit(4);
-        std::_Exit(p[0] == 1 ? 5 : 6);
-      },
-      ::testing::KilledBySignal(SIGBUS), "");
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (const bool below : {true, false}) {
+    EXPECT_EXIT(
+        {
+          CDIB dib;
+          if (Load(dib, large) != 1) std::_Exit(3);
+          // The first free page below the view's first page, or above its
+          // last.
+          const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(dib.m_pBits) & ~(page - 1);
+          const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(dib.m_pBits) + dib.GetBitsSize() - 1) & ~(page - 1);
+          std::FILE* f = std::fopen(other.c_str(), "rb");
+          void* mapped = MAP_FAILED;
+          for (std::uintptr_t away = 1; away < (1u << 16) && mapped == MAP_FAILED; ++away) {
+            const std::uintptr_t at = below ? first - away * page : last + away * page;
+            mapped = mmap(reinterpret_cast<void*>(at), 4096, PROT_READ, MAP_PRIVATE | MAP_FIXED_NOREPLACE,
+                          fileno(f), 0);
+            if (mapped != MAP_FAILED && mapped != reinterpret_cast<void*>(at)) std::_Exit(7);
+          }
+          if (mapped == MAP_FAILED) std::_Exit(8);
+          auto* p = static_cast<volatile const char*>(mapped);
+          if (truncate(other.c_str(), 0) != 0) std::_Exit(4);
+          std::_Exit(p[0] == 1 ? 5 : 6);
+        },
+        ::testing::KilledBySignal(SIGBUS), "")
+        << (below ? "below the view" : "above the view");
+  }
+}
+
+// A bus error sent by another program is no fault of a view: it ends the
+// program as it would without views, before and after a cut was taken in.
+TEST_F(MappedPicture, BusErrorSentFromOutsideEndsTheProgram) {
+  const Bytes bytes = BuildBmp(LargeRecipe());
+  const std::string large = Write("large.bmp", bytes);
+  for (const bool cutFirst : {false, true}) {
+    EXPECT_EXIT(
+        {
+          CDIB dib;
+          if (Load(dib, large) != 1) std::_Exit(3);
+          if (cutFirst) {
+            fs::resize_file(large, 1078);
+            if (DrawShrunk(dib) != 0 || !dib.IsCutShort()) std::_Exit(4);
+          }
+          kill(getpid(), SIGBUS);
+          std::_Exit(5);
+        },
+        ::testing::KilledBySignal(SIGBUS), "")
+        << (cutFirst ? "after a cut" : "");
+    Write("large.bmp", bytes);
+  }
+}
+
+// The handler stays for the next picture: every cut, one after another, is
+// taken in.
+TEST_F(MappedPicture, EveryCutIsTakenInOneAfterAnother) {
+  const Bytes bytes = BuildBmp(LargeRecipe());
+  for (int round = 0; round < 3; ++round) {
+    const std::string path = Write("cut.bmp", bytes);
+    CDIB dib;
+    ASSERT_EQ(Load(dib, path), 1);
+    fs::resize_file(path, bytes.size() / 3);
+    EXPECT_EQ(DrawShrunk(dib), 0) << "round " << round;
+    EXPECT_TRUE(dib.IsCutShort()) << "round " << round;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -171,5 +227,64 @@ TEST(PictureMemory, RefusedAtOnceWhenTheProcessLimitCannotHoldIt) {
   EXPECT_EQ(dib.Load(&file), 0);
   EXPECT_STREQ(dib.GetFailureReason(), "file ends 64 bytes into the pixels, of 268435456");
 }
+
+// A mapped picture holds no private memory, only its view of the file's
+// pages, which the system takes back as it needs: a data-size limit below
+// its size does not stand in its way. A picture that must be read into
+// memory does count against it.
+struct DataLimitCase {
+  const char* name;
+  std::uint64_t pixels;
+  bool mappable;
+  int loaded;
+};
+
+void PrintTo(const DataLimitCase& c, std::ostream* os) { *os << c.name; }
+
+const DataLimitCase kDataLimitCases[] = {
+    {"Mapped300MB", 300'000'000, true, 1},
+    {"Mapped600MB", 600'000'000, true, 1},
+    {"Read300MB", 300'000'000, false, 0},
+};
+
+class UnderADataLimit : public MappedPicture, public ::testing::WithParamInterface<DataLimitCase> {};
+
+// 256 MiB, as `ulimit -d 262144` sets it.
+constexpr rlim_t kDataLimit = rlim_t{262144} * 1024;
+
+TEST_P(UnderADataLimit, HoldsWhatTheLoadTakes) {
+  const DataLimitCase& c = GetParam();
+  // 8-bit rows of 10000 pixels; the file's pixels are a hole, never read.
+  BmpRecipe r;
+  r.width = 10000;
+  r.height = static_cast<LONG>(c.pixels / 10000);
+  r.colours = DistinctColours(256);
+  r.pixels = Bytes(16, 9);
+  r.bfSize = static_cast<DWORD>(14 + 40 + 1024 + c.pixels);
+  const Bytes head = BuildBmp(r);
+  const std::string path = Write("big.bmp", head);
+  fs::resize_file(path, 14 + 40 + 1024 + c.pixels);
+  EXPECT_EXIT(
+      {
+        struct rlimit rl;
+        rl.rlim_cur = kDataLimit;
+        rl.rlim_max = kDataLimit;
+        if (setrlimit(RLIMIT_DATA, &rl) != 0) std::_Exit(4);
+        CDIB dib;
+        BOOL loaded = 0;
+        if (c.mappable) {
+          loaded = Load(dib, path);
+        } else {
+          MemoryFile file(head);
+          loaded = dib.Load(&file);
+        }
+        std::fprintf(stderr, "%s\n", dib.GetFailureReason());
+        std::_Exit(loaded == c.loaded ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), c.loaded ? "" : "the pixels take 300000000 bytes, more than the [0-9]+ the");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, UnderADataLimit, ::testing::ValuesIn(kDataLimitCases),
+                         [](const ::testing::TestParamInfo<DataLimitCase>& info) { return info.param.name; });
 
 }  // namespace

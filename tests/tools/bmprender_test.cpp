@@ -192,6 +192,7 @@ class BmprenderTest : public ::testing::Test {
       const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
       if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+      for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
       if (addressLimit) {
         const rlimit limit{addressLimit, addressLimit};
         setrlimit(RLIMIT_AS, &limit);
@@ -208,6 +209,7 @@ class BmprenderTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::vector<std::pair<std::string, std::string>> environment_;  // set in the child
 };
 
 // ---------------------------------------------------------------------------
@@ -412,6 +414,35 @@ TEST_P(MessageTest, PrintsWhatThePreviewShows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageTest, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A large picture's pixels are the file's own pages: another program that
+// cuts the file short after it was read and before the draw fails the load,
+// as the preview tells it, and no frame is written.
+TEST_F(BmprenderTest, PictureCutShortWhileMappedFailsToLoad) {
+  const Picture p = RandomPicture(1200, 1000, 5);  // past the size from which pixels are mapped
+  const std::vector<std::uint8_t> bytes = EncodeBmp(p, FileKind::indexed8, false);
+  const std::size_t headers = 14 + 40 + 1024;
+  for (const std::size_t keep : {headers, headers + 1200 * 500}) {
+    const fs::path in = dir_ / "in.bmp";
+    const fs::path out = dir_ / "out.png";
+    WriteFile(in, bytes);
+    fs::remove(out);
+    environment_ = {{"LD_PRELOAD", CUT_ON_MAP_PRELOAD},
+                    {"PIXDECK_TEST_CUT_PATH", in.string()},
+                    {"PIXDECK_TEST_CUT_KEEP", std::to_string(keep)}};
+    const RunResult r = Run({in.string(), out.string()});
+    EXPECT_EQ(fs::file_size(in), keep) << "the file was cut";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "Failed to load Image\n");
+    EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << "cut to " << keep;
+  }
+  // The same file whole draws.
+  environment_.clear();
+  WriteFile(dir_ / "in.bmp", bytes);
+  const RunResult r = Run({(dir_ / "in.bmp").string(), (dir_ / "out.png").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
 
 // The reason follows on standard error, out of the preview's texts.
 TEST_F(BmprenderTest, SaysWhyOnStandardError) {

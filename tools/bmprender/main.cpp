@@ -18,11 +18,14 @@
 #include "dib/CDIB.h"
 #include "dib/CDIBPalette.h"
 #include "dib/DIBPlacement.h"
+#include "framework/FrameworkIds.h"
 #include "framework/CDC.h"
 #include "framework/CException.h"
 #include "framework/CFile.h"
 #include "framework/CFileException.h"
 #include "png_writer.h"
+#include "res/tables.h"
+#include "view/PreviewMessages.h"
 #include "winapi/gdi/gdi.h"
 
 namespace {
@@ -38,10 +41,13 @@ constexpr int kDefaultFrameHeight = 193;
 // Keeps the frame's byte size and the placement arithmetic far from overflow.
 constexpr int kMaxFrameSide = 65535;
 
-constexpr const char* kFailedToLoad = "Failed to load Image";
-constexpr const char* kTooManyColours = "Image contains more then 256 colours.\n";
-constexpr const char* kInternalError = "Internal application error.";
-constexpr const char* kNoMemory = "Insufficient memory to perform operation.";
+// The framework's messages for errors that escape a handler, as the
+// program's string table holds them.
+const char* ProgramString(UINT id) {
+  for (const StringTemplate& s : kStringTable)
+    if (s.id == id) return s.text;
+  return "";
+}
 
 struct Arguments {
   const char* input = nullptr;
@@ -114,13 +120,13 @@ Outcome Render(const Arguments& args) {
   CFile file;
   // IN is a path of the host's, never a drive path.
   if (!file.OpenHostPath(args.input, CFile::modeRead | CFile::shareDenyNone)) {
-    std::printf("%s\n", kFailedToLoad);
+    std::printf("%s\n", kFailedToLoadImage);
     return Outcome::failed;
   }
   auto dib = std::make_unique<CDIB>();
   if (!dib->Load(&file)) {
     file.Close();
-    std::printf("%s\n", kFailedToLoad);
+    std::printf("%s\n", kFailedToLoadImage);
     std::fflush(stdout);
     std::fprintf(stderr, "bmprender: %s\n", dib->GetFailureReason());
     return Outcome::failed;
@@ -129,7 +135,7 @@ Outcome Render(const Arguments& args) {
   if (!palette->Create(dib.get())) {
     std::fputs(kTooManyColours, stdout);
     file.Close();
-    std::printf("%s\n", kFailedToLoad);
+    std::printf("%s\n", kFailedToLoadImage);
     return Outcome::failed;
   }
   file.Close();
@@ -144,18 +150,25 @@ Outcome Render(const Arguments& args) {
   const PixelSurface surface{frame.get(), cx, cy, cx};
   HDC hdc = CreateSurfaceDC(surface);
   if (!hdc) throw std::bad_alloc();
+  bool cut = false;
   {
     CDC dc(hdc);
     dc.SelectPalette(palette.get(), TRUE);
     dc.RealizePalette();
     const DIBPlacement place = PlaceDIB(dib->GetWidth(), dib->GetHeight(), cx, cy);
-    // The preview shows no message for a picture it cannot draw; the log
-    // says why.
+    // The preview shows no message for a picture it cannot draw, unless
+    // another program cut the file short under it: then what was drawn is
+    // not the picture, and the load failed. The log says why.
     if (dib->Draw(&dc, place.x, place.y, place.width, place.height) == 0) {
       std::fprintf(stderr, "bmprender: not drawn: %s\n", dib->GetFailureReason());
+      if (dib->IsCutShort()) {
+        std::printf("%s\n", kFailedToLoadImage);
+        cut = true;
+      }
     }
   }
   DeleteDC(hdc);
+  if (cut) return Outcome::failed;
 
   const std::string error = WritePngRgb(args.output, frame.get(), cx, cy, cx, args.compression);
   if (!error.empty()) {
@@ -179,12 +192,12 @@ int main(int argc, char** argv) {
     return Render(*args) == Outcome::drawn ? kExitOk : kExitFailed;
   } catch (CMemoryException* e) {
     e->Delete();
-    std::printf("%s\n", kNoMemory);
+    std::printf("%s\n", ProgramString(AFX_IDP_FAILED_MEMORY_ALLOC));
   } catch (CException* e) {
     e->Delete();
-    std::printf("%s\n", kInternalError);
+    std::printf("%s\n", ProgramString(AFX_IDP_INTERNAL_FAILURE));
   } catch (const std::bad_alloc&) {
-    std::printf("%s\n", kNoMemory);
+    std::printf("%s\n", ProgramString(AFX_IDP_FAILED_MEMORY_ALLOC));
   }
   return kExitFailed;
 }

@@ -8,15 +8,18 @@
 
 namespace gdi_stretch {
 
-// How many threads draw one picture: the CPUs this process may run on
-// (its affinity mask), or what SetRenderThreads chose.
+// How many threads draw one picture at most: the CPUs this process may run
+// on (its affinity mask and its control groups' CPU quota, whichever grants
+// fewer), or what SetRenderThreads chose. A draw may use fewer, as its work
+// and memory allow.
 int RenderThreads();
-// Draws with `threads` threads from now on; 0 goes back to the CPUs. For
-// tests and benchmarks that compare thread counts.
+// Draws with at most `threads` threads from now on; 0 goes back to the
+// CPUs.
 void SetRenderThreads(int threads);
 
-// Runs band(0) .. band(count - 1), on the pool and the calling thread, and
-// returns when all have returned. A band must not throw.
-void RunBands(int count, const std::function<void(int)>& band);
+// Runs band(0) .. band(count - 1) on at most `threads` threads, the calling
+// thread among them, and returns when all have returned. A band must not
+// throw.
+void RunBands(int count, int threads, const std::function<void(int)>& band);
 
 }  // namespace gdi_stretch

@@ -92,6 +92,11 @@ struct Bilevel {
     }
 
     bool Usable() const { return usable_; }
+    // A counter per byte of the columns, and per destination column its
+    // plan and sums.
+    static std::size_t BytesFor(const HorizontalPlan& plan) {
+      return static_cast<std::size_t>((plan.hi - plan.lo) / 8 + 2) * 8 + plan.columns.size() * 64;
+    }
 
     // `rows` whole rows from `first`, `stride` bytes apart.
     void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {

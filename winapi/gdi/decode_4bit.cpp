@@ -112,6 +112,12 @@ struct Nibbles {
     }
 
     bool Usable() const { return usable_; }
+    // Per byte of the columns: its flag, index and two sums; per
+    // destination column its plan and edge sums.
+    static std::size_t BytesFor(const HorizontalPlan& plan) {
+      if (plan.mode == AxisMode::Samples) return 0;
+      return static_cast<std::size_t>((plan.hi - plan.lo) / 2 + 1) * 29 + plan.columns.size() * 80;
+    }
 
     void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
       // A row alone is mostly an edge row, which the destination rows on

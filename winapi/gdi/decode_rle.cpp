@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "winapi/gdi/plan.h"
 #include "winapi/gdi/rle_runs.h"
 
 namespace gdi_stretch {
@@ -26,6 +30,13 @@ class RleDecoder final : public RowDecoder {
   // Steps past the row's end: a run's closing step lies up to a stride past
   // it, or (from FastRuns) up to 255 + kStride - 1 - kBlock.
   static constexpr i64 kStepSlack = 256;
+  // The order of a draw's sampled columns, shared by its forks.
+  struct SampleOrder {
+    std::once_flag once;
+    const i64* xs = nullptr;
+    std::size_t n = 0;
+    std::vector<u32> order;
+  };
 
  public:
   RleDecoder(const ColourTable& lut, const Image& img, i64 lo, i64 hi) : img_(img), lut_(lut), lo_(lo), hi_(hi) {
@@ -34,7 +45,6 @@ class RleDecoder final : public RowDecoder {
     // header claims the picture is.
     const i64 reach = static_cast<i64>(std::min<u64>(img.size, u64{1} << 40)) * 128 + 256;
     end_ = std::max(lo, std::min({hi, img.width, lo + reach}));
-    steps_.assign(static_cast<std::size_t>(end_ - lo) + kStepSlack, 0);
     // Blocks stay inside the columns [lo, end_).
     blockFrom_ = end_ - kBlock;
     // FastRuns reads a code and a block of data after it, and adds blocks
@@ -44,6 +54,9 @@ class RleDecoder final : public RowDecoder {
   }
 
   i64 AddRows(i64 m, i64 count, u64* sums) override {
+    // The steps span the columns: made at the first sums, never for a
+    // picture drawn by samples, whose columns can be millions wide.
+    if (steps_.empty()) steps_.assign(static_cast<std::size_t>(end_ - lo_) + kStepSlack, 0);
     i64 present = 0;
     for (i64 n = 0; n < count && !done_; ++n) {
       if (Reach(m + n) && Sum(m + n + 1, sums - lo_)) ++present;
@@ -57,15 +70,33 @@ class RleDecoder final : public RowDecoder {
     return AddRows(m, 1, row) > 0;
   }
 
+  // Sampled columns lie far apart: the row's runs are walked against the
+  // columns in rising order, with nothing held per column of the picture.
   bool PickRow(i64 m, const i64* xs, std::size_t n, u64* out) override {
-    if (!Buffer(m)) return false;
-    for (std::size_t i = 0; i < n; ++i) out[i] = xs[i] < end_ ? buffer_[xs[i] - lo_] : 0;
-    return true;
+    std::fill(out, out + n, 0);
+    if (!Reach(m)) return false;
+    const std::vector<u32>& order = RisingOrder(xs, n);
+    Picker pick{xs, order.data(), n, out, 0};
+    return Walk(m + 1, pick);
   }
 
+  // The steps and the row buffer span the columns; a picture drawn by
+  // samples takes neither, only the order of its samples, shared.
+  std::size_t WorkingBytes(const HorizontalPlan& plan) const override {
+    if (plan.mode == AxisMode::Samples) return 0;
+    return static_cast<std::size_t>(end_ - lo_ + kStepSlack) * 16;
+  }
+
+  // A fork shares the order of the sampled columns; the buffers are its own,
+  // made when it draws.
   std::unique_ptr<RowDecoder> Fork(i64 m) override {
     Reach(m);
-    return std::make_unique<RleDecoder>(*this);
+    std::unique_ptr<RleDecoder> fork(new RleDecoder(img_, lut_, lo_, hi_, end_, blockFrom_, fastCol_, fastPos_, order_));
+    fork->pos_ = pos_;
+    fork->row_ = row_;
+    fork->col_ = col_;
+    fork->done_ = done_;
+    return fork;
   }
 
   bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
@@ -78,6 +109,149 @@ class RleDecoder final : public RowDecoder {
   }
 
  private:
+  RleDecoder(const Image& img, const ColourTable& lut, i64 lo, i64 hi, i64 end, i64 blockFrom, i64 fastCol,
+             std::size_t fastPos, std::shared_ptr<SampleOrder> order)
+      : img_(img), lut_(lut), lo_(lo), hi_(hi), end_(end), blockFrom_(blockFrom), fastCol_(fastCol),
+        fastPos_(fastPos), order_(std::move(order)) {}
+
+  // The indices of sampled columns xs[0..n) by rising column. Sample plans
+  // list each destination column's samples rising, the destination columns
+  // rising or (mirrored) falling, and pad a column's unused samples with the
+  // lowest column: the order comes from those runs without a sort, which is
+  // kept for anything else. Made once for all forks of the draw.
+  const std::vector<u32>& RisingOrder(const i64* xs, std::size_t n) {
+    SampleOrder& o = *order_;
+    std::call_once(o.once, [&] {
+      o.xs = xs;
+      o.n = n;
+      o.order = MakeRisingOrder(xs, n);
+    });
+    if (o.xs == xs && o.n == n) return o.order;
+    own_ = MakeRisingOrder(xs, n);
+    return own_;
+  }
+
+  static std::vector<u32> MakeRisingOrder(const i64* xs, std::size_t n) {
+    std::vector<u32> order;
+    order.reserve(n);
+    if (n == 0) return order;
+    const i64 lowest = *std::min_element(xs, xs + n);
+    for (std::size_t i = 0; i < n; ++i)
+      if (xs[i] == lowest) order.push_back(static_cast<u32>(i));
+    // The rising runs of the others, [from, to) each.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (xs[i] == lowest) continue;
+      if (!runs.empty() && runs.back().second == i && xs[i] >= xs[i - 1]) {
+        runs.back().second = i + 1;
+      } else {
+        runs.emplace_back(i, i + 1);
+      }
+    }
+    bool forward = true, backward = true;
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+      forward = forward && xs[runs[r].first] >= xs[runs[r - 1].second - 1];
+      backward = backward && xs[runs[r].second - 1] <= xs[runs[r - 1].first];
+    }
+    const std::size_t lowCount = order.size();
+    if (forward || backward) {
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const auto& run = forward ? runs[k] : runs[runs.size() - 1 - k];
+        for (std::size_t i = run.first; i < run.second; ++i) order.push_back(static_cast<u32>(i));
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        if (xs[i] != lowest) order.push_back(static_cast<u32>(i));
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(lowCount), order.end(),
+                       [&](u32 a, u32 b) { return xs[a] < xs[b]; });
+    }
+    return order;
+  }
+
+  // Takes the pixels of runs at the sampled columns, which come in rising
+  // order: `next` is the first sample not yet passed.
+  struct Picker {
+    const i64* xs;
+    const u32* order;
+    std::size_t n;
+    u64* out;
+    std::size_t next;
+
+    // Samples in [from, to) of a run starting at column `start`; `at(off)`
+    // the pixel `off` columns into the run.
+    template <class At>
+    void Take(i64 start, i64 from, i64 to, At at) {
+      while (next < n && xs[order[next]] < from) ++next;
+      while (next < n && xs[order[next]] < to) {
+        const u32 i = order[next++];
+        out[i] = at(xs[i] - start);
+      }
+    }
+  };
+
+  // Walks the codes of the current row until the position reaches row
+  // `until` (or the data ends), as Sum does, handing the pixels of each run
+  // that lie in the columns [lo_, end_) to `pick`; returns whether any did.
+  bool Walk(i64 until, Picker& pick) {
+    const std::uint8_t* d = img_.bits;
+    const std::size_t size = img_.size;
+    const u64* lut = lut_.data();
+    std::size_t pos = pos_;
+    i64 row = row_;
+    i64 col = col_;
+    bool done = done_;
+    bool any = false;
+    auto absolute = [&](const std::uint8_t* src, i64 start, i64 usable) {
+      const i64 from = std::max(start, lo_);
+      const i64 to = std::min(start + usable, end_);
+      if (from >= to) return;
+      any = true;
+      pick.Take(start, from, to, [&](i64 off) {
+        if constexpr (Bits == 8) return lut[src[off]];
+        const u32 byte = src[off / 2];
+        return lut[(off & 1) != 0 ? byte & 15 : byte >> 4];
+      });
+    };
+    while (!done && row < until) {
+      if (row >= img_.height || pos + 2 > size) {
+        done = true;
+        break;
+      }
+      const u32 first = d[pos];
+      const u32 second = d[pos + 1];
+      pos += 2;
+      if (first > 0) {  // encoded run
+        const i64 from = std::max(col, lo_);
+        const i64 to = std::min(col + static_cast<i64>(first), end_);
+        if (from < to) {
+          any = true;
+          const u64 high = lut[Bits == 8 ? second : second >> 4];
+          const u64 low = lut[Bits == 8 ? second : second & 15];
+          pick.Take(col, from, to, [&](i64 off) { return (off & 1) != 0 ? low : high; });
+        }
+        col += first;
+        continue;
+      }
+      if (MoveByEscape(second, d, size, pos, row, col, done)) continue;
+      const std::size_t bytes = Runs::Padded(second);
+      const std::size_t have = size - pos;
+      if (bytes > have) {  // the run's bytes run past the data
+        absolute(d + pos, col, static_cast<i64>(std::min<std::size_t>(second, Bits == 8 ? have : have * 2)));
+        col += second;
+        done = true;
+        break;
+      }
+      absolute(d + pos, col, second);
+      col += second;
+      pos += bytes;
+    }
+    pos_ = pos;
+    row_ = row;
+    col_ = col;
+    done_ = done;
+    return any;
+  }
+
   // Decodes memory row m into the row buffer, unless the buffer holds it
   // already: a picture drawn taller than it is shows a row several times,
   // and the codes cannot be read backwards.
@@ -389,6 +563,8 @@ class RleDecoder final : public RowDecoder {
   i64 row_ = 0;
   i64 col_ = 0;
   bool done_ = false;
+  std::shared_ptr<SampleOrder> order_ = std::make_shared<SampleOrder>();
+  std::vector<u32> own_;  // the order of other samples than the draw's
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ class UncompressedDecoder final : public RowDecoder {
     return true;
   }
 
+  std::size_t WorkingBytes(const HorizontalPlan& plan) const override {
+    if constexpr (requires { typename Format::Summer; }) return Format::Summer::BytesFor(plan);
+    return 0;
+  }
+
   // Rows are found by position: any decoder serves any row.
   std::unique_ptr<RowDecoder> Fork(i64) override { return std::make_unique<UncompressedDecoder>(*this); }
 

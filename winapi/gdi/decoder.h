@@ -69,6 +69,10 @@ class RowDecoder {
   // Stops at a row it cannot take whole; returns how many rows it took, 0
   // where it offers no such sums.
   virtual i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) { return 0; }
+  // About how many bytes a fork of this decoder allocates while it draws
+  // with `plan`, beside what the resampler holds: so that the draw shares
+  // itself out over no more threads than its memory allows.
+  virtual std::size_t WorkingBytes(const HorizontalPlan& plan) const { return 0; }
   // A decoder of the same picture and columns for another thread, to be asked
   // for memory rows from m on. Called with rising m, before this decoder
   // draws anything: a run-length decoder finds where row m starts by

@@ -54,6 +54,10 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop, std::size_t cbBits);
+// The most that StretchDIBits allocates to draw a pixel buffer of `cbBits`
+// bytes into a frame of up to 4096 pixels a side, however large the header
+// says the picture is: the bands' buffers within their budget and the plans.
+std::uint64_t StretchDIBitsWorkingMemory(std::size_t cbBits);
 // Why this thread's last StretchDIBits call drew nothing, in words for a log
 // ("" after one that drew).
 const char* StretchDIBitsFailure();

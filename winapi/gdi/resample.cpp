@@ -193,13 +193,15 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
   Divisors divisors(hp.totals);
   std::vector<Lanes> edgeRow(columns);
   std::vector<Lanes> acc(columns);
-  std::vector<u64> decoded(sampled ? hp.samples.size() : span);
+  // The row buffers are made at their first use: a decoder that sums rows
+  // itself needs neither.
+  std::vector<u64> decoded;
   i64 edgeMemoryRow = -1;
   bool edgePresent = false;
   // Interior rows are summed per source column first and weighted once per
   // destination row; sample plans are too sparse for that and take each row
   // through the horizontal pass.
-  std::vector<u64> columnSums(sampled ? 0 : span);
+  std::vector<u64> columnSums;
   i64 pending = 0;
   bool any = false;
 
@@ -212,6 +214,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
     }
     if (m != edgeMemoryRow) {
       edgeMemoryRow = m;
+      if (decoded.empty()) decoded.resize(sampled ? hp.samples.size() : span);
       if (sampled) {
         edgePresent = decoder.PickRow(m, hp.samples.data(), hp.samples.size(), decoded.data());
         if (edgePresent) HorizontalSamples(decoded.data(), hp, edgeRow.data());
@@ -240,6 +243,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
     any = any || summed > 0;
     m += summed;
     count -= summed;
+    if (count > 0 && columnSums.empty()) columnSums.resize(span);
     while (count > 0) {
       const i64 n = std::min(count, kChunk - pending);
       const i64 present = decoder.AddRows(m, n, columnSums.data());

@@ -25,9 +25,26 @@ namespace {
 using namespace gdi_stretch;
 
 // Source and destination pixels a draw touches below which one thread draws
-// it alone: waking the others would cost more than it saves.
-constexpr i64 kWorthSharing = i64{1} << 18;
+// it alone: about two thirds of a millisecond of one thread's drawing, for
+// which waking the others (on a loaded machine, taking their cores from
+// other programs) is not worth it.
+constexpr i64 kWorthSharing = i64{1} << 20;
 constexpr int kFewestForRunLength = 4;
+// What the bands drawing at once may hold beside the plans, and beside the
+// picture's own bytes, of which they may add a sixteenth: a band's buffers
+// follow the columns it reads, which a wide picture makes many, and a small
+// file declaring a huge picture must not take more than this.
+constexpr std::size_t kBandMemory = std::size_t{8} << 20;
+
+// About what one band allocates while it draws: per destination column its
+// accumulators and divisors, its row buffers (a row of the columns read, or
+// of the samples, and as many column sums), and its decoder's own.
+std::size_t BandBytes(const RowDecoder& decoder, const HorizontalPlan& hp) {
+  const std::size_t columns = hp.totals.size();
+  const std::size_t words =
+      hp.mode == AxisMode::Samples ? hp.samples.size() : 2 * static_cast<std::size_t>(hp.hi - hp.lo);
+  return columns * 96 + words * 8 + decoder.WorkingBytes(hp);
+}
 
 thread_local char t_failure[128];
 
@@ -42,9 +59,11 @@ int Fail(const char* format, ...) {
 // Destination rows drawn in bands, each with a decoder of its own, forked in
 // the order of their first memory rows.
 bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan& vp, const Placement& at,
-                 i64 work, bool runLength) {
+                 i64 work, bool runLength, std::size_t pictureBytes) {
   const i64 rows = static_cast<i64>(vp.rows.size());
-  const int threads = RenderThreads();
+  const std::size_t memory = kBandMemory + pictureBytes / 16;
+  const std::size_t perBand = std::max<std::size_t>(1, BandBytes(decoder, hp));
+  const int threads = static_cast<int>(std::min<std::size_t>(RenderThreads(), std::max<std::size_t>(1, memory / perBand)));
   // Finding where the run-length bands start can cost most of a decoding
   // pass when the runs are short: with few threads beside it nothing is
   // gained.
@@ -76,12 +95,15 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
   } catch (...) {
     return false;
   }
-  RunBands(count, [&](int i) {
+  RunBands(count, threads, [&](int i) {
     try {
       Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
     } catch (...) {
       failed.store(true);
     }
+    // Its buffers go as soon as it is done, so that no more bands hold them
+    // than draw at once.
+    forks[i].reset();
   });
   return !failed.load();
 }
@@ -126,7 +148,7 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
   const i64 sourcePixels = std::min<i64>(linesInPicture * (hp.hi - hp.lo),
                                          static_cast<i64>(std::min<std::size_t>(cbBits, std::size_t{1} << 40)) * 128);
   const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
-  if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels, runLength)) {
+  if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels, runLength, cbBits)) {
     return Fail("out of memory while drawing");
   }
   return static_cast<int>(std::min<i64>(linesInPicture, std::numeric_limits<int>::max()));
@@ -148,6 +170,13 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
     // A picture too large to plan for draws nothing.
     return Fail("out of memory for the plans of the draw");
   }
+}
+
+std::uint64_t StretchDIBitsWorkingMemory(std::size_t cbBits) {
+  // A frame of 4096 x 4096 plans at most 256 samples of 8 bytes per column
+  // and a few words per row; its sample rows are within the bands' budget.
+  constexpr std::uint64_t kPlans = std::uint64_t{4096} * (kSamples * 8 + 64) * 2;
+  return kBandMemory + cbBits / 16 + kPlans;
 }
 
 const char* StretchDIBitsFailure() { return t_failure; }

@@ -21,12 +21,27 @@ void* VirtualAlloc(void* address, std::size_t size, DWORD allocationType, DWORD 
 // Releases a whole block that VirtualAlloc gave (size 0, MEM_RELEASE).
 BOOL VirtualFree(void* address, std::size_t size, DWORD freeType);
 
-// What the system can still give a new block, in bytes: the least of the
-// memory available on the machine, the room left under the process's cgroup
-// limits (its own and its parents'), and the room left under its
-// address-space and data-size limits. UINT64_MAX when none of them can be
-// read. Makes no allocation.
-std::uint64_t MemoryAvailableForBlock();
+// What the system can still give, by what it is held against, in bytes
+// (UINT64_MAX where nothing limits it or it cannot be read):
+// - memory: the memory available on the machine and the room under the
+//   memory limits of the process's control groups (its own and those above
+//   it), which new anonymous memory takes; file pages mapped read-only do
+//   not, since the kernel takes them back before it refuses memory;
+// - data: the room under the data-size limit, which private writable
+//   memory counts against and a read-only file view does not;
+// - addressSpace: the room under the address-space limit, which every
+//   mapping counts against.
+// Makes no allocation.
+struct MemoryRoom {
+  std::uint64_t memory = UINT64_MAX;
+  std::uint64_t data = UINT64_MAX;
+  std::uint64_t addressSpace = UINT64_MAX;
+};
+MemoryRoom MemoryAvailable();
+
+// The bytes that VirtualAlloc maps for a block of `size`: whole pages, whole
+// huge pages from half a huge page on. 0 when that does not fit in size_t.
+std::size_t BlockFootprint(std::size_t size);
 
 // A private, read-only view of `size` bytes of the open file `fd` from
 // `offset`, its pages read from the file's cache as they are touched. Null
@@ -34,13 +49,7 @@ std::uint64_t MemoryAvailableForBlock();
 // Released with VirtualFree(view, 0, MEM_RELEASE), like a block.
 // Should another program cut the file short while the view is alive, the
 // pages past the new end read as zero instead of ending the process with a
-// bus error, and FileViewCut tells that it happened.
+// bus error, and FileViewCut tells that it happened. Any other bus error
+// ends the process as it would without views.
 const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size);
 bool FileViewCut(const void* view);
-
-// Runs `observer` with the file's descriptor each time MapFileView has
-// mapped and guarded a view, just before it hands the view out: the point
-// where what another program does to the file meets pages not yet read.
-// Null, the default, for none; one observer for the process.
-using FileViewObserver = void (*)(int fd);
-void SetFileViewObserver(FileViewObserver observer);

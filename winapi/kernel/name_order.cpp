@@ -77,8 +77,12 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from) {
-  const std::size_t n = names.size();
+namespace {
+
+// The sort of both kinds of list: `text` gives an element's name.
+template <typename Element, typename Text>
+void SortByName(std::vector<Element>& items, Text text) {
+  const std::size_t n = items.size();
   const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
   std::vector<SortKey> keys(n);
@@ -86,11 +90,12 @@ void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from
   auto less = [&](const SortKey& a, const SortKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return NameLess(names[a.index], names[b.index]);
+    return NameLess(text(items[a.index]), text(items[b.index]));
   };
   auto keyAndSort = [&](unsigned p) {
     std::string folded;
-    for (std::size_t i = part(p); i < part(p + 1); ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
+    for (std::size_t i = part(p); i < part(p + 1); ++i)
+      keys[i] = KeyOf(text(items[i]), static_cast<std::uint32_t>(i), folded);
     std::sort(at(p), at(p + 1), less);
   };
 
@@ -106,20 +111,26 @@ void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from
   if (!sorted) {
     // Once more on this thread, where a failure reaches the caller.
     std::string folded;
-    for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(names[i], static_cast<std::uint32_t>(i), folded);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(text(items[i]), static_cast<std::uint32_t>(i), folded);
     std::sort(keys.begin(), keys.end(), less);
   }
 
-  // Each name moved once, to its place.
-  std::vector<std::string> result(n);
-  if (from != nullptr) from->resize(n);
+  // Each element moved once, to its place.
+  std::vector<Element> result(n);
   RunAll(parts, [&](unsigned p) {
-    for (std::size_t i = part(p); i < part(p + 1); ++i) {
-      result[i] = std::move(names[keys[i].index]);
-      if (from != nullptr) (*from)[i] = keys[i].index;
-    }
+    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(items[keys[i].index]);
   });
-  names = std::move(result);
+  items = std::move(result);
+}
+
+}  // namespace
+
+void SortNames(std::vector<std::string>& names) {
+  SortByName(names, [](const std::string& name) -> const std::string& { return name; });
+}
+
+void SortNames(std::vector<ListBoxItem>& items) {
+  SortByName(items, [](const ListBoxItem& item) -> const std::string& { return item.text; });
 }
 
 }  // namespace pixdeck

@@ -3,10 +3,11 @@
 // so that the order is total and a sort has one result.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "winapi/list_item.h"
 
 namespace pixdeck {
 
@@ -14,8 +15,9 @@ bool NameLess(std::string_view a, std::string_view b);
 
 // Sorts `names` into NameLess order. A large list is sorted in parts on the
 // cores there are and merged before the call returns; the result is the
-// same as on one core. `from`, when given, gets for each place of the
-// result the place the name came from, for values that travel with names.
-void SortNames(std::vector<std::string>& names, std::vector<std::uint32_t>* from = nullptr);
+// same as on one core.
+void SortNames(std::vector<std::string>& names);
+// The same for list entries, by their texts; each entry's value goes with it.
+void SortNames(std::vector<ListBoxItem>& items);
 
 }  // namespace pixdeck

@@ -393,21 +393,8 @@ void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> items) {
   ListBoxView* view = ViewOf(listBox);
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
-  // what makes large folders slow. The texts are sorted, and each entry's
-  // value follows its text.
-  if (listBox->style & LBS_SORT) {
-    std::vector<std::string> texts;
-    texts.reserve(items.size());
-    for (ListBoxItem& item : items) texts.push_back(std::move(item.text));
-    std::vector<std::uint32_t> from;
-    pixdeck::SortNames(texts, &from);
-    std::vector<ListBoxItem> sorted(items.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      const ListBoxItem& was = items[from[i]];
-      sorted[i] = ListBoxItem{std::move(texts[i]), was.data, was.typeFrom};
-    }
-    items = std::move(sorted);
-  }
+  // what makes large folders slow.
+  if (listBox->style & LBS_SORT) pixdeck::SortNames(items);
   view->Model()->Reset(std::move(items));
   view->Settle();
 }

@@ -21,18 +21,24 @@ struct BandCase {
 
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
-// Big enough that the renderer shares the work out.
+// Big enough that the renderer shares the work out: more than 2^20 source
+// and destination pixels.
 const BandCase kBandCases[] = {
-    {"ShrinkOddFactors", 701, 503, 128, 96, {5, 3, 97, 71, 0, 0, 701, 503}, 16},
-    {"ShrinkTwoColours", 640, 480, 128, 96, {0, 0, 128, 96, 0, 0, 640, 480}, 2},
-    {"GrowBoth", 301, 257, 1000, 900, {1, 2, 997, 893, 0, 0, 301, 257}, 16},
-    {"EqualSize", 611, 451, 640, 480, {7, 9, 611, 451, 0, 0, 611, 451}, 16},
-    {"GrowXShrinkY", 389, 911, 900, 200, {0, 0, 899, 199, 0, 0, 389, 911}, 16},
-    {"MirroredPartialSource", 700, 500, 300, 300, {290, 295, -283, -287, 33, 17, 600, 450}, 16},
-    {"ClippedAtEveryEdge", 700, 500, 200, 150, {-40, -30, 290, 217, 0, 0, 700, 500}, 2},
+    {"ShrinkOddFactors", 1401, 1003, 128, 96, {5, 3, 97, 71, 0, 0, 1401, 1003}, 16},
+    {"ShrinkTwoColours", 1280, 960, 128, 96, {0, 0, 128, 96, 0, 0, 1280, 960}, 2},
+    {"GrowBoth", 301, 257, 1200, 1000, {1, 2, 1197, 993, 0, 0, 301, 257}, 16},
+    {"EqualSize", 1011, 751, 1040, 780, {7, 9, 1011, 751, 0, 0, 1011, 751}, 16},
+    {"GrowXShrinkY", 789, 1411, 900, 200, {0, 0, 899, 199, 0, 0, 789, 1411}, 16},
+    {"MirroredPartialSource", 1400, 1000, 300, 300, {290, 295, -283, -287, 33, 17, 1200, 900}, 16},
+    {"ClippedAtEveryEdge", 1400, 1000, 200, 150, {-40, -30, 290, 217, 0, 0, 1400, 1000}, 2},
     // Past 1024:1 a destination pixel takes evenly spaced samples.
-    {"SampledAcross", 5000, 60, 4, 60, {0, 0, 3, 60, 0, 0, 5000, 60}, 16},
-    {"SampledDown", 80, 5000, 80, 3, {0, 0, 80, 3, 0, 0, 80, 5000}, 16},
+    {"SampledAcross", 5000, 240, 4, 240, {0, 0, 3, 240, 0, 0, 5000, 240}, 16},
+    {"SampledDown", 240, 5000, 240, 3, {0, 0, 240, 3, 0, 0, 240, 5000}, 16},
+    // Samples of a run-length row are taken by rising column, whichever way
+    // the destination runs.
+    {"SampledAcrossMirrored", 5000, 240, 4, 240, {3, 0, -3, 240, 0, 0, 5000, 240}, 16},
+    {"SampledPartialSourceMirrored", 9000, 200, 6, 200, {0, 199, 5, -197, 8999, 3, -8500, 150}, 16},
+    {"SampledBothWays", 7000, 3000, 5, 2, {0, 0, 5, 2, 0, 0, 7000, 3000}, 2},
 };
 
 class Bands : public testing::TestWithParam<BandCase> {
@@ -43,7 +49,12 @@ class Bands : public testing::TestWithParam<BandCase> {
 std::vector<std::uint32_t> Draw(const Stored& s, const BandCase& c, int threads) {
   gdi_stretch::SetRenderThreads(threads);
   Canvas canvas(c.canvasWidth, c.canvasHeight);
-  const DrawCall& d = c.call;
+  DrawCall d = c.call;
+  // Run-length rows are bottom-up whatever the other formats' order; the
+  // draw call's source y counts alike.
+  const BITMAPINFOHEADER& h = s.dib.Info()->bmiHeader;
+  const bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  if (rle && s.topDownPeers) d.ySrc = h.biHeight - d.ySrc - d.srcHeight;
   const int lines = StretchDIBits(canvas.dc(), d.xDest, d.yDest, d.destWidth, d.destHeight, d.xSrc, d.ySrc,
                                   d.srcWidth, d.srcHeight, s.dib.bits.data(), s.dib.Info(), DIB_RGB_COLORS, SRCCOPY,
                                   s.dib.bits.size());
@@ -56,9 +67,13 @@ TEST_P(Bands, ManyThreadsDrawWhatOneDraws) {
   const BandCase& c = GetParam();
   Generator g{std::mt19937(static_cast<unsigned>(c.width * 7919 + c.height))};
   Picture pic;
+  std::vector<std::uint32_t> first;
   for (const Stored& s : StoreEverywhere(g, c.width, c.height, c.colours, pic)) {
     const std::vector<std::uint32_t> alone = Draw(s, c, 1);
-    for (int threads : {2, 7, 16}) {
+    // Every format holds the same colours: all draw the same pixels.
+    if (first.empty()) first = alone;
+    EXPECT_TRUE(alone == first) << s.format << " against the first format";
+    for (int threads : {2, 3, 7, 16}) {
       EXPECT_TRUE(Draw(s, c, threads) == alone) << s.format << " on " << threads << " threads";
     }
   }
@@ -72,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Stretches, Bands, testing::ValuesIn(kBandCases),
 TEST(BandsOfShortBuffers, DrawWhatOneThreadDraws) {
   Generator g{std::mt19937(77)};
   Picture pic;
-  const BandCase c{"Short", 500, 600, 100, 120, {0, 0, 100, 120, 0, 0, 500, 600}, 16};
+  const BandCase c{"Short", 1000, 1200, 100, 120, {0, 0, 100, 120, 0, 0, 1000, 1200}, 16};
   for (Stored s : StoreEverywhere(g, c.width, c.height, c.colours, pic)) {
     s.dib.bits.resize(s.dib.bits.size() * 3 / 5 + 1);
     const std::vector<std::uint32_t> alone = Draw(s, c, 1);
@@ -123,9 +138,9 @@ TEST(BandsOfRunLengthWithDeltas, DrawWhatOneThreadDraws) {
   std::vector<std::uint32_t> table(256);
   for (std::uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010307;
   const BandCase calls[] = {
-      {"Shrink", 900, 700, 120, 90, {0, 0, 120, 90, 0, 0, 900, 700}, 0},
-      {"PartialSource", 900, 700, 300, 200, {3, 1, 290, 190, 101, 77, 600, 500}, 0},
-      {"Grow", 300, 260, 900, 800, {0, 0, 900, 800, 0, 0, 300, 260}, 0},
+      {"Shrink", 1400, 900, 120, 90, {0, 0, 120, 90, 0, 0, 1400, 900}, 0},
+      {"PartialSource", 1400, 900, 300, 200, {3, 1, 290, 190, 101, 77, 1200, 850}, 0},
+      {"Grow", 300, 260, 1200, 1000, {0, 0, 1200, 1000, 0, 0, 300, 260}, 0},
   };
   for (const BandCase& c : calls) {
     for (const auto& [bits, compression] : {std::pair{8, BI_RLE8}, std::pair{4, BI_RLE4}}) {

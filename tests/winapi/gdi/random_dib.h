@@ -73,6 +73,7 @@ inline std::vector<std::uint8_t> EncodeRle(Generator& g, int bits, int width, in
 struct Stored {
   std::string format;
   TestDib dib;
+  bool topDownPeers = false;  // the uncompressed formats beside it are stored top-down
 };
 
 // The picture in every format that holds its colours. Palette colours have
@@ -104,6 +105,7 @@ inline std::vector<Stored> StoreEverywhere(Generator& g, int width, int height, 
     Stored s{std::move(name), MakeHeader(bits, width, compression == BI_RLE8 || compression == BI_RLE4 ? height : h,
                                          compression, tbl, used)};
     s.dib.bits = std::move(bytes);
+    s.topDownPeers = topDown;
     out.push_back(std::move(s));
   };
   if (colours <= 2) add("1bit", 1, BI_RGB, table, 0, PackRows(1, width, height, topDown, idx));

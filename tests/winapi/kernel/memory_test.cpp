@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "winapi/kernel/memory.h"
@@ -46,6 +52,62 @@ TEST(VirtualFree, NeedsTheWholeBlock) {
   EXPECT_EQ(VirtualFree(block, 8192, MEM_RELEASE), FALSE);
   EXPECT_EQ(VirtualFree(static_cast<char*>(block) + 4096, 0, MEM_RELEASE), FALSE);
   EXPECT_EQ(VirtualFree(block, 0, MEM_RELEASE), TRUE);
+}
+
+// What VirtualAlloc maps, as the memory guard counts it: whole pages, and
+// whole huge pages from half a huge page on.
+TEST(BlockFootprint, IsWhatVirtualAllocMaps) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const struct {
+    std::size_t size, footprint;
+  } cases[] = {
+      {1, page},
+      {page, page},
+      {page + 1, 2 * page},
+      {kHuge / 2 - 1, (kHuge / 2 - 1 + page - 1) / page * page},
+      {kHuge / 2, kHuge},
+      {kHuge + 1, 2 * kHuge},
+      {std::size_t{300'000'000}, std::size_t{144} * kHuge},
+      {SIZE_MAX, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BlockFootprint(c.size), c.footprint) << c.size;
+}
+
+// The room under each resource limit is the limit less what the kernel
+// holds against it: the data size for the data limit, the whole address
+// space for the other. Measured in a child that sets the limits 96 MiB
+// above what it holds.
+[[noreturn]] void RoomUnderLimits() {
+  auto held = [](const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long kib = 0;
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::strncmp(line, key, std::strlen(key)) == 0) kib = std::strtoul(line + std::strlen(key), nullptr, 10);
+    }
+    if (f != nullptr) std::fclose(f);
+    return static_cast<std::uint64_t>(kib) * 1024;
+  };
+  constexpr std::uint64_t kSpare = std::uint64_t{96} << 20;
+  const rlimit data{held("VmData:") + kSpare, RLIM_INFINITY};
+  const rlimit space{held("VmSize:") + 2 * kSpare, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_DATA, &data) != 0 || setrlimit(RLIMIT_AS, &space) != 0) std::_Exit(4);
+  const MemoryRoom room = MemoryAvailable();
+  // Within a few pages of what was set aside: reading the files takes none.
+  auto near = [](std::uint64_t value, std::uint64_t expected) {
+    return value <= expected && value + (std::uint64_t{1} << 20) >= expected;
+  };
+  std::_Exit(near(room.data, kSpare) && near(room.addressSpace, 2 * kSpare) ? 0 : 5);
+}
+
+TEST(MemoryAvailable, RoomUnderEachResourceLimit) {
+  rlimit data{}, space{};
+  if (getrlimit(RLIMIT_DATA, &data) != 0 || getrlimit(RLIMIT_AS, &space) != 0 || data.rlim_max != RLIM_INFINITY ||
+      space.rlim_max != RLIM_INFINITY) {
+    GTEST_SKIP() << "the limits are held down from outside";
+  }
+  EXPECT_EXIT(RoomUnderLimits(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +58,31 @@ TEST(NameOrder, SortNamesGivesTheOrderOfNameLess) {
   std::shuffle(large.begin(), large.end(), shuffle);
   ExpectSortedLikeNameLess(large);
   ExpectSortedLikeNameLess({});
+}
+
+// List entries sort by their texts, each with its value and its place of
+// typing, also when the list is sorted in parts on several cores.
+TEST(NameOrder, EntriesSortByTextAndKeepWhatTravelsWithThem) {
+  std::mt19937 shuffle(5);
+  std::vector<ListBoxItem> items;
+  std::map<std::string, LPARAM> valueOf;
+  const std::vector<std::string> names = HardNames();
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = names[static_cast<std::size_t>(i) % names.size()] + "#" + std::to_string(i);
+    ASSERT_TRUE(valueOf.emplace(text, i).second);
+    items.push_back(ListBoxItem{text, static_cast<LPARAM>(i), static_cast<std::uint8_t>(i % 3)});
+  }
+  std::shuffle(items.begin(), items.end(), shuffle);
+  pixdeck::SortNames(items);
+  ASSERT_EQ(items.size(), valueOf.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const ListBoxItem& item = items[k];
+    ASSERT_EQ(item.data, valueOf.at(item.text)) << item.text;
+    ASSERT_EQ(item.typeFrom, item.data % 3) << item.text;
+    if (k > 0) {
+      ASSERT_FALSE(pixdeck::NameLess(item.text, items[k - 1].text)) << item.text;
+    }
+  }
 }
 
 }  // namespace

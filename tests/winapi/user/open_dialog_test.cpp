@@ -370,31 +370,41 @@ TEST_F(OpenDialogTest, FolderAndDriveEntriesAreKnownByWhatTheyAreNotByTheirText)
 }
 
 // The blank area of either list changes nothing: the entry chosen stays
-// chosen, the name field keeps it, and the dialog stays where it is.
+// chosen, what the user typed stays, and the dialog stays where it is.
 TEST_F(OpenDialogTest, TheBlankAreaOfAListChangesNothing) {
+  struct Case {
+    const char* name;
+    int list;
+    int row;  // chosen first, with a click
+    const char* entry;
+    bool twice;  // a double-click on the blank area, else a click
+  };
+  const Case cases[] = {
+      {"FilesClick", kOpenFileList, 2, "Sea.bmp", false},
+      {"FilesDoubleClick", kOpenFileList, 2, "Sea.bmp", true},
+      {"FoldersClick", kOpenFolderList, 0, "[Holiday]", false},
+      {"FoldersDoubleClick", kOpenFolderList, 0, "[Holiday]", true},
+  };
   std::string chosen;
   EXPECT_FALSE(Open(
       [&](HWND d) {
-        auto* files = Item(d, kOpenFileList);
-        auto* folders = Item(d, kOpenFolderList);
-        QTest::mouseClick(qobject_cast<QListView*>(files)->viewport(), Qt::LeftButton, {},
-                          qobject_cast<QListView*>(files)->visualRect(
-                              qobject_cast<QListView*>(files)->model()->index(2, 0)).center());
-        ASSERT_EQ(SelectedIn(d, kOpenFileList), "Sea.bmp");
-        ASSERT_EQ(Text(GetDlgItem(d, kOpenNameField)), "Sea.bmp");
-        Type(d, "notes.txt");
-        for (int round = 0; round < 2; ++round) {
-          auto* view = qobject_cast<QListView*>(files)->viewport();
-          if (round == 0) QTest::mouseClick(view, Qt::LeftButton, {}, BlankOf(d, kOpenFileList));
-          if (round == 1) QTest::mouseDClick(view, Qt::LeftButton, {}, BlankOf(d, kOpenFileList));
-          EXPECT_EQ(SelectedIn(d, kOpenFileList), "Sea.bmp");
-          EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), "notes.txt") << "what the user typed stays";
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.name);
+          auto* view = qobject_cast<QListView*>(Item(d, c.list));
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                            view->visualRect(view->model()->index(c.row, 0)).center());
+          ASSERT_EQ(SelectedIn(d, c.list), c.entry);
+          Type(d, "notes.txt");
+          if (c.twice) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, BlankOf(d, c.list));
+          } else {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, BlankOf(d, c.list));
+          }
+          EXPECT_EQ(SelectedIn(d, c.list), c.entry);
+          EXPECT_EQ(Text(GetDlgItem(d, kOpenNameField)), "notes.txt");
+          EXPECT_EQ(Text(GetDlgItem(d, kOpenFolderText)), "P:\\");
+          ASSERT_EQ(DialogOver(owner_), d) << "nothing was opened";
         }
-        QTest::mouseDClick(qobject_cast<QListView*>(folders)->viewport(), Qt::LeftButton, {},
-                           BlankOf(d, kOpenFolderList));
-        EXPECT_EQ(Text(GetDlgItem(d, kOpenFolderText)), "P:\\");
-        ASSERT_TRUE(IsWindow(d));
-        EXPECT_EQ(DialogOver(owner_), d) << "nothing was opened";
         Key(Qt::Key_Escape);
       },
       chosen));
