@@ -27,6 +27,13 @@ void EndRequested() {
   ::PostQuitMessage(0);
 }
 
+// The display went away and the process ends right after this: what File >
+// Exit would have written is written now, or this run's recent files would
+// be lost. No window can be used any more, so nothing else is done.
+void DisplayLost() {
+  if (CWinApp* pApp = AfxGetApp()) AfxRunGuarded([&] { pApp->SaveStdProfileSettings(); });
+}
+
 }  // namespace
 
 int AfxWinMain(int argc, char** argv) {
@@ -67,7 +74,9 @@ int AfxWinMain(int argc, char** argv) {
   // Without a main window nothing could ever end the message loop: the
   // program ends here instead of running on unseen.
   if (bStarted && pApp->m_pMainWnd != nullptr) {
+    ::SetDisplayLostHook(&DisplayLost);
     pApp->m_nQuitCode = pApp->Run();
+    ::SetDisplayLostHook(nullptr);
     nExitCode = pApp->m_nQuitCode;
     failure = AfxRunGuarded([&] { nExitCode = pApp->ExitInstance(); });
     AfxReportFailure(failure, false);

@@ -22,12 +22,15 @@ class CRecentFileList {
   virtual void Add(LPCSTR lpszPathName);
   virtual void Remove(int nIndex);
 
-  // Reads every place from the settings file of lpszProfileName: a missing
-  // key is an empty place, a value is cut to 259 characters.
+  // Reads every place from the settings file of lpszProfileName, each value
+  // whole: a missing key is an empty place.
   virtual void ReadList(LPCSTR lpszProfileName);
-  // Writes the places from the first on, in order, stopping before the first
-  // empty one; an empty list writes nothing, and the keys after the first
-  // empty place stay in the file as they are.
+  // Puts this run's changes (the paths added, most recent first, and the
+  // ones removed) to the list as the settings file holds it at this moment,
+  // then writes its places from the first on, in order, stopping before the
+  // first empty one. The keys after the first empty place, and every place
+  // that keeps the value the file holds, stay as they are; a run that
+  // changed nothing writes nothing.
   virtual void WriteList(LPCSTR lpszProfileName) const;
 
   UINT m_nStart;
@@ -37,6 +40,12 @@ class CRecentFileList {
  protected:
   CString EntryName(int nIndex) const;
 
+  struct Change {
+    bool added;  // else removed
+    CString path;
+  };
+
   std::vector<CString> m_arrNames;  // m_nSize places, empty ones included
+  std::vector<Change> m_arrChanges;  // this run's, in order
   int m_nMaxDisplayLength;
 };

@@ -116,9 +116,13 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::Run() { return ::RunMessageLoop(); }
 
 int CWinApp::ExitInstance() {
+  SaveStdProfileSettings();
+  return m_nQuitCode;
+}
+
+void CWinApp::SaveStdProfileSettings() {
   if (m_pRecentFileList != nullptr) m_pRecentFileList->WriteList(m_pszProfileName);
   if (m_nNumPreviewPages != 0) WriteProfileInt("Settings", "PreviewPages", m_nNumPreviewPages);
-  return m_nQuitCode;
 }
 
 BOOL CWinApp::Enable3dControls() { return TRUE; }

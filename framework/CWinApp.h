@@ -59,6 +59,8 @@ class CWinApp : public CCmdTarget {
   // A recent-file list of nMaxMRU places (none for 0) read from the settings
   // file, and the preview page count.
   void LoadStdProfileSettings(UINT nMaxMRU = 4);
+  // Writes them back, as ExitInstance does.
+  void SaveStdProfileSettings();
   void AddDocTemplate(CDocTemplate* pTemplate);
   const std::vector<CDocTemplate*>& GetDocTemplates() const { return m_templateList; }
 

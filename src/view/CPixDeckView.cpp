@@ -182,6 +182,7 @@ void CPixDeckView::OnDoubleClickBmpList() {
 
 int CPixDeckView::LoadPreview(const char* pszFileName) {
   // The previous picture goes before the next is read: one image at a time.
+  m_strShownFile.Empty();
   delete m_pDIB;
   delete m_pPalette;
   m_pDIB = nullptr;
@@ -226,7 +227,11 @@ int CPixDeckView::LoadPreview(const char* pszFileName) {
   }
   m_wndImageView.ReleaseDC(m_pDC);
   m_pDC = nullptr;
-  return cut ? 0 : 1;
+  if (cut) return 0;
+  // Kept whole, as the drive path it was opened by, for Edit Image once the
+  // list has moved on.
+  m_strShownFile = CString(::GetFullDrivePath(pszFileName));
+  return 1;
 }
 
 void CPixDeckView::OnEditImage() {
@@ -235,9 +240,6 @@ void CPixDeckView::OnEditImage() {
   GetProfileStringA("PixDeck", "Editor", nullptr, szCommand, 256);
   szFileName[0] = '\0';
   DlgDirSelectExA(m_hWnd, szFileName, 256, IDC_BMPLIST);
-  // With no file picked there is nothing to edit; an editor started on the
-  // folder alone would open something the user did not choose.
-  if (szFileName[0] == '\0') return;
 
   // The file is the one the preview opened: the list's name in the current
   // directory. The directory field is empty after start-up and Refresh, and
@@ -245,9 +247,21 @@ void CPixDeckView::OnEditImage() {
   // drive's root, or another folder, and hand the editor another picture.
   // The join goes whole, however long: a path cut to an area would name
   // another file, or none.
-  CString strFilePath(GetCurrentDirectoryPath());
-  if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
-  strFilePath += szFileName;
+  CString strFilePath;
+  if (szFileName[0] != '\0') {
+    strFilePath = CString(GetCurrentDirectoryPath());
+    if (!strFilePath.str().ends_with('\\')) strFilePath += "\\";
+    strFilePath += szFileName;
+  } else {
+    // A new listing (Refresh, another folder) leaves the list without a
+    // selection while the picture stays in the frame: that picture is the
+    // one the user sees and means.
+    strFilePath = m_strShownFile;
+  }
+  if (strFilePath.IsEmpty()) {
+    AfxMessageBox("There is no picture to edit.\nPick a file in the BMP Files list first.");
+    return;
+  }
 
   const char* const kInvalidViewer =
       "You have specified an invalid image viewer in the Preferences!\nPlease "

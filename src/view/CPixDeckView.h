@@ -54,4 +54,5 @@ class CPixDeckView : public CFormView {
   RECT m_rcImageView;
   int m_cxImageView;
   int m_cyImageView;
+  CString m_strShownFile;  // the full drive path of the picture in the frame, empty when none is
 };

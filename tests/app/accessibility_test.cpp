@@ -3,6 +3,7 @@
 // each named by its label.
 #include <QAccessible>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "framework/FrameworkIds.h"
 #include "res/resource.h"
@@ -136,5 +137,68 @@ TEST_F(AccessibilityTest, AboutBoxIsAModalDialogOfItsOwn) {
     EXPECT_TRUE(seen);
   });
 }
+
+// Every dialog the user meets, real (no recorder in its place): a screen
+// reader hears which button Enter presses, and a message box as an alert;
+// the window manager frames each as a dialog of the main window.
+struct DialogCase {
+  const char* name;
+  UINT command;  // the command that brings it up; 0: a click on a file that is no picture
+  QAccessible::Role role;
+  const char* defaultButton;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogRoleTest : public ProgramTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogRoleTest, IsADialogOfTheMainWindowWhoseDefaultButtonSaysSo) {
+  const DialogCase& c = GetParam();
+  StartInPicturesOnP();
+  MakeFile("pics/bad.bmp", "BM not a picture");
+  SetShellDialogs(nullptr);
+  bool seen = false;
+  RunProgram([&] {
+    WhenDialogUp([&](HWND dialog) {
+      seen = true;
+      QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Widget(dialog));
+      EXPECT_EQ(box->role(), c.role);
+      std::vector<std::string> defaults;
+      int buttons = 0;
+      for (int i = 0; i < box->childCount(); ++i) {
+        QAccessibleInterface* child = box->child(i);
+        if (child->role() != QAccessible::Button) continue;
+        ++buttons;
+        if (child->state().defaultButton) defaults.push_back(Name(child));
+      }
+      EXPECT_GE(buttons, 1);
+      EXPECT_EQ(defaults, std::vector<std::string>{c.defaultButton});
+      // And the window manager sees a dialog of the main window, with a
+      // dialog's frame: no minimise or maximise button, no sizing.
+      QWidget* window = Widget(dialog);
+      EXPECT_EQ(window->windowType(), Qt::Dialog);
+      ASSERT_NE(window->windowHandle(), nullptr);
+      EXPECT_EQ(window->windowHandle()->transientParent(), MainWidget()->windowHandle());
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+      EXPECT_EQ(window->minimumSize(), window->maximumSize());
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+    if (c.command != 0) {
+      SendMessageA(MainWindow(), WM_COMMAND, MAKELONG(c.command, 0), 0);
+    } else {
+      ClickEntry(IDC_BMPLIST, "bad.bmp");
+    }
+    EXPECT_TRUE(seen);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogRoleTest,
+    ::testing::Values(DialogCase{"Preferences", ID_FILE_PREFERENCES, QAccessible::Dialog, "OK"},
+                      DialogCase{"About", ID_APP_ABOUT, QAccessible::Dialog, "OK"},
+                      DialogCase{"Open", ID_FILE_OPEN, QAccessible::Dialog, "OK"},
+                      DialogCase{"MessageBox", 0, QAccessible::AlertMessage, "OK"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

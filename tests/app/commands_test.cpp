@@ -127,6 +127,26 @@ TEST_F(CommandTest, OpeningTheDocumentsOwnFileOnlyActivatesTheWindow) {
   EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
+// A drive path of nearly 300 characters goes into the settings file whole at
+// exit, and a later run that opens nothing leaves the file as it is.
+TEST_F(CommandTest, ALongRecentPathSurvivesTheNextRunWhole) {
+  const fs::path folder = dir_ / std::string(120, 'f') / std::string(120, 'g');
+  fs::create_directories(folder);
+  const fs::path file = MakeFile((folder / "picture.bmp").lexically_relative(dir_).string(), "any bytes");
+  const std::string path = DrivePath(file);
+  ASSERT_GT(path.size(), 259u);
+  dialogs_.openAnswers.push_back(path);
+  ASSERT_EQ(RunProgram([&] { Press(Qt::Key_O, Qt::ControlModifier); }), 0);
+  const fs::path settings = dir_ / "config" / "pixdeck" / "pixdeck.INI";
+  const std::string written = ReadAll(settings);
+  EXPECT_NE(written.find("File1=" + path + "\n"), std::string::npos) << written;
+
+  std::string seen;
+  ASSERT_EQ(RunProgram([&] { seen = RecentFile(0); }), 0);
+  EXPECT_EQ(seen, path);
+  EXPECT_EQ(ReadAll(settings), written);
+}
+
 TEST_F(CommandTest, CancellingTheOpenDialogChangesNothing) {
   RunProgram([&] {
     TypeIntoDirectory("typed");

@@ -263,15 +263,58 @@ TEST_P(BadLocationTest, IsToldAndStartsNothingAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Locations, BadLocationTest, testing::ValuesIn(kBadLocations),
                          [](const testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
 
-TEST_F(EditImageTest, NothingSelectedStartsNothingAndSaysNothing) {
+// With nothing selected in the list, the picture in the frame is the one
+// to edit; with none there either, the user is told and nothing starts.
+struct UnselectedCase {
+  const char* name;
+  const char* picked;  // clicked in P:\Holiday first, or null
+  enum class Then { refresh, otherDrive, nothing } then;
+  const char* arg;  // what the editor gets, below the pictures' folder; null: nothing starts
+};
+
+void PrintTo(const UnselectedCase& c, std::ostream* os) { *os << c.name; }
+
+const UnselectedCase kUnselected[] = {
+    {"AfterRefreshThePictureShown", "sea.bmp", UnselectedCase::Then::refresh, "Holiday/sea.bmp"},
+    {"OnAnotherDriveThePictureShown", "sea.bmp", UnselectedCase::Then::otherDrive, "Holiday/sea.bmp"},
+    {"NoPictureShownIsTold", nullptr, UnselectedCase::Then::nothing, nullptr},
+};
+
+class UnselectedTest : public EditImageTest, public testing::WithParamInterface<UnselectedCase> {};
+
+TEST_P(UnselectedTest, EditsThePictureShownOrSaysThereIsNone) {
+  const UnselectedCase& c = GetParam();
   SetEditor(editor_);
-  RunProgram([this] {
-    SendMessageA(Control(IDC_BMPLIST), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  StartIn(dir_ / "pics" / "Holiday");
+  RunProgram([this, &c] {
+    if (c.picked) ClickEntry(IDC_BMPLIST, c.picked);
+    if (c.then == UnselectedCase::Then::refresh) {
+      QTest::mouseClick(Widget(Control(IDC_REFRESH)), Qt::LeftButton);
+      Settle();
+    } else if (c.then == UnselectedCase::Then::otherDrive) {
+      DoubleClickEntry(IDC_DIRLIST, "[-c-]");
+      ASSERT_EQ(CurrentDirectory(), "C:\\");
+    }
+    ASSERT_EQ(Selected(IDC_BMPLIST), "");
+    ASSERT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text;
     ClickEditImage();
-    EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+    if (c.arg) {
+      EXPECT_EQ(Editors(1), (std::vector<Args>{{Host(c.arg)}}));
+      EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].text);
+      return;
+    }
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text, "There is no picture to edit.\nPick a file in the BMP Files list first.");
+    EXPECT_EQ(dialogs_.boxes[0].caption, "PixDeck");
+    EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
   });
-  EXPECT_TRUE(Editors(0).empty());
+  if (!c.arg) {
+    EXPECT_TRUE(Editors(0).empty()) << "nothing was started";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnselectedTest, testing::ValuesIn(kUnselected),
+                         [](const testing::TestParamInfo<UnselectedCase>& info) { return info.param.name; });
 
 TEST_F(EditImageTest, TwoClicksStartTwoEditors) {
   SetEditor(editor_);

@@ -212,6 +212,9 @@ struct OpenFailureCase {
   const char* message;  // with %1 for the file's drive path
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
 const OpenFailureCase kOpenFailures[] = {
     {"Missing", "missing.bmp", "Not found: %1."},
     {"MissingFolder", "nofolder/x.bmp", "Not found: %1."},
@@ -257,6 +260,9 @@ struct SettingsCase {
   const char* after;   // the file after the run, null for none
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 const SettingsCase kSettings[] = {
     {"NoFileNothingChanged", nullptr, nullptr, nullptr},
     {"File2EmptyKeepsFile3",
@@ -296,6 +302,9 @@ struct RecentRunCase {
   const char* opened;               // file name opened in the test folder
   std::vector<std::string> after;   // File1..File4 after the run, "%" = the opened file's path
 };
+
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const RecentRunCase& c, std::ostream* os) { *os << c.name; }
 
 class RecentRunTest : public FrameworkTest, public ::testing::WithParamInterface<RecentRunCase> {};
 
@@ -352,7 +361,7 @@ TEST_F(FrameworkTest, AnOpenedFileAlreadyInTheListMovesUp) {
   EXPECT_EQ(got, (std::vector<std::string>{b, "C:\\a.bmp", "C:\\c.bmp", ""}));
 }
 
-TEST_F(FrameworkTest, ReadingCutsLongValuesAndDefaultsMissingKeys) {
+TEST_F(FrameworkTest, ReadingKeepsLongValuesWholeAndDefaultsMissingKeys) {
   std::string longPath = "C:\\" + std::string(300, 'p');
   WriteFile(SettingsFile(), "[Recent File List]\nFile1=" + longPath + "\n[Settings]\nPreviewPages=7\n");
   int length = -1, second = -1, pages = -1;
@@ -363,7 +372,7 @@ TEST_F(FrameworkTest, ReadingCutsLongValuesAndDefaultsMissingKeys) {
     pages = AfxGetApp()->m_nNumPreviewPages;
   };
   ASSERT_EQ(RunFramework(), 0);
-  EXPECT_EQ(length, 259);
+  EXPECT_EQ(length, static_cast<int>(longPath.size()));
   EXPECT_EQ(second, 0);
   EXPECT_EQ(pages, 7);
 }
@@ -407,11 +416,55 @@ TEST_F(RecentFileListTest, AddMakesAFullDrivePath) {
 }
 
 TEST_F(RecentFileListTest, WritesUpToTheFirstEmptyPlaceOnly) {
-  WriteFile(SettingsFile("list"), "[Recent File List]\nFile1=old1\nFile2=old2\nFile3=old3\n");
+  WriteFile(SettingsFile("list"), "[Recent File List]\nFile1=old1\nFile3=old3\n");
   CRecentFileList list(0, "Recent File List", "File%d", 4);
+  list.ReadList("list.INI");
   list.Add("C:\\x.bmp");
   list.WriteList("list.INI");
-  EXPECT_EQ(ReadFile(SettingsFile("list")), "[Recent File List]\nFile1=C:\\x.bmp\nFile2=old2\nFile3=old3\n");
+  EXPECT_EQ(ReadFile(SettingsFile("list")),
+            "[Recent File List]\nFile1=C:\\x.bmp\nFile3=old3\nFile2=old1\n");
+}
+
+// Another run wrote the list after this one read it: this run's files go to
+// the front of the list as the file holds it at the write, the other run's
+// stay behind them, and a file both opened is not repeated.
+TEST_F(RecentFileListTest, ThisRunsFilesGoBeforeWhatAnotherRunWroteMeanwhile) {
+  WriteFile(SettingsFile("list"), "[Recent File List]\nFile1=C:\\old.bmp\n");
+  CRecentFileList mine(0, "Recent File List", "File%d", 4);
+  mine.ReadList("list.INI");
+  mine.Add("C:\\mine1.bmp");
+  mine.Add("C:\\both.bmp");
+  mine.Add("C:\\mine2.bmp");
+
+  CRecentFileList other(0, "Recent File List", "File%d", 4);
+  other.ReadList("list.INI");
+  other.Add("C:\\other.bmp");
+  other.Add("C:\\BOTH.BMP");
+  other.WriteList("list.INI");
+
+  mine.WriteList("list.INI");
+  CRecentFileList after(0, "Recent File List", "File%d", 4);
+  after.ReadList("list.INI");
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"C:\\mine2.bmp", "C:\\both.bmp", "C:\\mine1.bmp",
+                                                    "C:\\other.bmp"}));
+}
+
+TEST_F(RecentFileListTest, ARunThatOpensNothingLeavesTheFileByteForByte) {
+  // A path of nearly 300 characters, and a value whose blanks a read trims.
+  const std::string longPath = "C:\\" + std::string(140, 'a') + "\\" + std::string(145, 'b') + ".bmp";
+  const std::string text = "[Recent File List]\nFile1=" + longPath + "\nFile2 =  C:\\spaced.bmp  \n";
+  WriteFile(SettingsFile("list"), text);
+  CRecentFileList list(0, "Recent File List", "File%d", 4);
+  list.ReadList("list.INI");
+  EXPECT_EQ(list[0].str(), longPath);
+  list.WriteList("list.INI");
+  EXPECT_EQ(ReadFile(SettingsFile("list")), text);
+  // A file opened later moves the long path down whole.
+  list.Add("C:\\new.bmp");
+  list.WriteList("list.INI");
+  CRecentFileList after(0, "Recent File List", "File%d", 4);
+  after.ReadList("list.INI");
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"C:\\new.bmp", longPath, "C:\\spaced.bmp", ""}));
 }
 
 }  // namespace

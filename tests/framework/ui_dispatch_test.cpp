@@ -241,6 +241,9 @@ struct FailureCase {
   UINT type;
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 const FailureCase kFailures[] = {
     {"MemoryException", Throw::memoryException, "Insufficient memory to perform operation.",
      "Insufficient memory to perform operation.", MB_ICONEXCLAMATION | MB_SYSTEMMODAL},
@@ -349,6 +352,9 @@ struct StartFailureCase {
   const CRuntimeClass* viewClass;
   const CRuntimeClass* frameClass;
 };
+
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StartFailure : public FrameworkTest, public ::testing::WithParamInterface<StartFailureCase> {};
 

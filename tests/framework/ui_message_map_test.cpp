@@ -51,6 +51,9 @@ struct LookupCase {
   const char* expected;  // the handler called, null when none
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 const LookupCase kCases[] = {
     {"OwnEntry", true, 102, CN_COMMAND, "derived:close"},
     {"BaseEntryThroughChain", true, 100, CN_COMMAND, "base:open"},

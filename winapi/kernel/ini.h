@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,9 @@ FileText ReadWholeFile(const std::string& hostPath);
 // files left by a writer that was killed go away with the next write.
 // Returns 0 or the errno of the step that failed.
 int EditFile(const std::string& hostPath, std::string_view section, const char* key, const char* value);
+// The same for any change of the text: `change` gets the file's text as it
+// stands under the lock (empty for a file that is not there) and returns the
+// text to write; an unchanged text writes nothing.
+int RewriteFile(const std::string& hostPath, const std::function<std::string(const std::string& old)>& change);
 
 }  // namespace pixdeck::ini

@@ -2,6 +2,7 @@
 // replaced whole under a lock through a temporary file.
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "winapi/kernel/host_files.h"
 #include "winapi/kernel/host_replace.h"
@@ -49,6 +50,10 @@ FileText ReadWholeFile(const std::string& hostPath) {
 }
 
 int EditFile(const std::string& hostPath, std::string_view section, const char* key, const char* value) {
+  return RewriteFile(hostPath, [&](const std::string& old) { return Edit(old, section, key, value); });
+}
+
+int RewriteFile(const std::string& hostPath, const std::function<std::string(const std::string& old)>& change) {
   // A profile kept as a link elsewhere (say, into a folder of dotfiles) is
   // written where the link points, and the link stays.
   std::string path;
@@ -71,7 +76,7 @@ int EditFile(const std::string& hostPath, std::string_view section, const char* 
   // replace it regardless.
   if (old.error == 0 && ((old.mode & 0222) == 0 || !host::CanWrite(path))) return EACCES;
 
-  std::string text = Edit(old.text, section, key, value);
+  std::string text = change(old.text);
   if (old.error == 0 && text == old.text) return 0;
   if (old.error == ENOENT && text.empty()) return 0;  // deleting from a profile that is not there
   return host::ReplaceFile(path, text, old.error == 0 ? old.mode : 0);

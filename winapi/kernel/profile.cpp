@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -60,6 +61,35 @@ std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR fileName
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// Names that, written as they are, read back as the section or key written
+// and not as another line's kind.
+bool IsSectionName(const std::string& name) { return !HasLineBreak(name) && name.find(']') == std::string::npos; }
+bool IsKeyName(const std::string& name) {
+  return !HasLineBreak(name) && name.find('=') == std::string::npos &&
+         !(!name.empty() && (name.front() == '[' || name.front() == ';'));
+}
+
+// Replaces the profile's text by what `change` makes of it, under the lock
+// its writers share; creates the Windows directory for a profile kept there.
+BOOL Rewrite(LPCSTR fileName, const std::function<std::string(const std::string&)>& change) {
+  ProfileFile file = LocateProfile(fileName);
+  if (file.error != 0) {
+    errno = file.error;
+    return FALSE;
+  }
+  if (file.inWindowsDirectory) {
+    if (int error = pixdeck::host::MakeFolders(GetWindowsDirectoryPath())) {
+      errno = error;
+      return FALSE;
+    }
+  }
+  if (int error = pixdeck::ini::RewriteFile(file.hostPath, change)) {
+    errno = error;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
@@ -114,29 +144,38 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;  // a flush: nothing is held back
   std::string sectionName(TrimBlanks(section));
   std::string keyName = key == nullptr ? std::string() : std::string(TrimBlanks(key));
-  if (HasLineBreak(sectionName) || sectionName.find(']') != std::string::npos) return FALSE;
-  if (key != nullptr && (HasLineBreak(keyName) || keyName.find('=') != std::string::npos ||
-                         (!keyName.empty() && (keyName.front() == '[' || keyName.front() == ';'))))
-    return FALSE;
+  if (!IsSectionName(sectionName)) return FALSE;
+  if (key != nullptr && !IsKeyName(keyName)) return FALSE;
   if (value != nullptr && HasLineBreak(value)) return FALSE;
+  return Rewrite(fileName, [&](const std::string& old) {
+    return pixdeck::ini::Edit(old, sectionName, key == nullptr ? nullptr : keyName.c_str(), value);
+  });
+}
 
-  ProfileFile file = LocateProfile(fileName);
-  if (file.error != 0) {
-    errno = file.error;
-    return FALSE;
-  }
-  if (file.inWindowsDirectory) {
-    if (int error = pixdeck::host::MakeFolders(GetWindowsDirectoryPath())) {
-      errno = error;
-      return FALSE;
+BOOL UpdatePrivateProfileSectionA(LPCSTR section, const ProfileSectionUpdate& update, LPCSTR fileName) {
+  if (section == nullptr || !update) return FALSE;
+  const std::string sectionName(TrimBlanks(section));
+  if (!IsSectionName(sectionName)) return FALSE;
+  bool refused = false;
+  const BOOL written = Rewrite(fileName, [&](const std::string& old) {
+    const std::vector<ProfileEntry> changes =
+        update([&](std::string_view key) { return pixdeck::ini::FindValue(old, sectionName, TrimBlanks(key)); });
+    // One bad entry refuses the whole update: half of it would be a list
+    // that neither this run nor the file's last writer made.
+    for (const ProfileEntry& change : changes) {
+      if (!IsKeyName(std::string(TrimBlanks(change.key))) || HasLineBreak(change.value)) refused = true;
     }
-  }
-  int error = pixdeck::ini::EditFile(file.hostPath, sectionName, key == nullptr ? nullptr : keyName.c_str(), value);
-  if (error != 0) {
-    errno = error;
-    return FALSE;
-  }
-  return TRUE;
+    if (refused) return old;
+    std::string text = old;
+    for (const ProfileEntry& change : changes) {
+      const std::string keyName(TrimBlanks(change.key));
+      // A key that already reads as the value keeps its line as it is.
+      if (pixdeck::ini::FindValue(text, sectionName, keyName) == change.value) continue;
+      text = pixdeck::ini::Edit(text, sectionName, keyName.c_str(), change.value.c_str());
+    }
+    return text;
+  });
+  return written && !refused ? TRUE : FALSE;
 }
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {

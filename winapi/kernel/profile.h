@@ -4,7 +4,11 @@
 // rename, so two programs writing one file lose nothing of each other's.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "winapi/kernel/windows_directory.h"
 #include "winapi/types.h"
@@ -32,6 +36,22 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR 
 // Fails, leaving the profile as it is, for one that is no regular file, is
 // too large to read or has no write permission (the read-only attribute).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// Changes keys of one section from what the file holds at the moment of the
+// change: `update` reads the section's keys as they stand under the lock
+// that the write holds until its rename (a missing key reads as nothing) and
+// returns the keys to set, so that another program's write in between is
+// neither lost nor overwritten with an older reading. Keys it does not
+// return, and a file it leaves unchanged, stay as they are. Refuses the whole
+// update (FALSE, nothing written) where one entry would be refused by
+// WritePrivateProfileStringA, and fails as that does.
+struct ProfileEntry {
+  std::string key;
+  std::string value;
+};
+using ProfileSectionReader = std::function<std::optional<std::string>(std::string_view key)>;
+using ProfileSectionUpdate = std::function<std::vector<ProfileEntry>(const ProfileSectionReader& read)>;
+BOOL UpdatePrivateProfileSectionA(LPCSTR section, const ProfileSectionUpdate& update, LPCSTR fileName);
 
 // The system profile, WIN.INI in the Windows directory.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);

@@ -141,6 +141,14 @@ QList<QPair<QAccessibleInterface*, QAccessible::Relation>> ControlAccessible::re
   return found;
 }
 
+QAccessible::State ControlAccessible::state() const {
+  QAccessible::State s = QAccessibleWidget::state();
+  // The button that Enter presses says so.
+  WindowRecord* rec = Record(link_.get());
+  if (rec && rec->kind == WindowKind::Button && (rec->style & 0x0F) == BS_DEFPUSHBUTTON) s.defaultButton = true;
+  return s;
+}
+
 QStringList ControlAccessible::actionNames() const {
   if (qobject_cast<QPushButton*>(widget())) return {pressAction()};
   return QAccessibleWidget::actionNames();
@@ -207,6 +215,11 @@ class WindowAccessible : public QAccessibleWidget, public OwnAccessible {
     QAccessible::State s = QAccessibleWidget::state();
     if (widget()->isModal()) s.modal = true;
     return s;
+  }
+  // A message box is an alert, which screen readers read out as it comes up.
+  QAccessible::Role role() const override {
+    WindowRecord* rec = Record(link_.get());
+    return rec && rec->dialog.alert ? QAccessible::AlertMessage : QAccessibleWidget::role();
   }
 
  private:

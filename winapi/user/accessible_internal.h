@@ -41,6 +41,7 @@ class ControlAccessible : public QAccessibleWidget, public OwnAccessible {
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override;
   QRect rect() const override;
+  QAccessible::State state() const override;
   QString text(QAccessible::Text t) const override;
   QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
   QStringList actionNames() const override;

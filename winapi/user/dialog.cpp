@@ -78,9 +78,9 @@ HWND CreateDialogIndirectParamA(const DialogTemplate* dialog, HWND parent, WNDPR
 
   QWidget* reference = owner && owner->widget ? owner->widget.data() : nullptr;
   const qreal ratio = PixelRatio(reference);
-  const SIZE units = ComputeBaseUnits(dialog->fontName, dialog->pointSize, ratio);
-  auto toX = [&](int v) { return MulDivRound(v, units.cx, 4); };
-  auto toY = [&](int v) { return MulDivRound(v, units.cy, 8); };
+  const DialogUnits units = ComputeDialogUnits(dialog->fontName, dialog->pointSize, ratio);
+  auto toX = [&](int v) { return units.ToX(v); };
+  auto toY = [&](int v) { return units.ToY(v); };
 
   int x = toX(dialog->x);
   int y = toY(dialog->y);
@@ -95,7 +95,8 @@ HWND CreateDialogIndirectParamA(const DialogTemplate* dialog, HWND parent, WNDPR
   HWND hwnd = CreateRecordAndWidget(child ? WindowKind::Form : WindowKind::Dialog, kDialogClass, dialog->exStyle,
                                     dialog->caption, style, x, y, toX(dialog->cx), toY(dialog->cy), owner, 0, proc);
   hwnd->style = dialog->style;
-  hwnd->dialog.baseUnits = units;
+  hwnd->dialog.unitX = units.cx;
+  hwnd->dialog.unitY = units.cy;
   hwnd->widget->setFont(DialogFont(dialog->fontName, dialog->pointSize));
 
   std::vector<HWND> controls;

@@ -26,14 +26,29 @@ QFont DialogFont(const char* fontName, WORD pointSize) {
   return font;
 }
 
-SIZE ComputeBaseUnits(const char* fontName, WORD pointSize, qreal ratio) {
+SIZE ComputeBaseUnits(const char* fontName, WORD pointSize) {
   const QFontMetricsF metrics(DialogFont(fontName, pointSize));
   const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int total = static_cast<int>(std::lround(metrics.horizontalAdvance(alphabet) * ratio));
+  const int total = static_cast<int>(std::lround(metrics.horizontalAdvance(alphabet)));
   SIZE units;
   units.cx = (total / 26 + 1) / 2;
-  units.cy = static_cast<LONG>(std::lround(metrics.height() * ratio));
+  units.cy = static_cast<LONG>(std::lround(metrics.height()));
   return units;
+}
+
+// A scaled screen draws the font at its size times the scale, so its units
+// are the scale-1 units times the scale, fractions kept: rounded to whole
+// device pixels (10 where the font takes 10.5) they would fall short of the
+// text, and labels made to fit it at scale 1 would be cut.
+DialogUnits ComputeDialogUnits(const char* fontName, WORD pointSize, qreal ratio) {
+  const SIZE base = ComputeBaseUnits(fontName, pointSize);
+  return DialogUnits{base.cx * static_cast<double>(ratio), base.cy * static_cast<double>(ratio)};
+}
+
+int DialogUnits::ToX(int v) const { return static_cast<int>(std::lround(v * cx / 4)); }
+int DialogUnits::ToY(int v) const { return static_cast<int>(std::lround(v * cy / 8)); }
+SIZE DialogUnits::Rounded() const {
+  return SIZE{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))};
 }
 
 int MulDivRound(int value, int numerator, int denominator) {
@@ -48,21 +63,32 @@ int MulDivRound(int value, int numerator, int denominator) {
 
 }  // namespace user_internal
 
-SIZE GetDialogBaseUnits(HWND dialog) {
-  WindowRecord* rec = Record(dialog);
-  // A control measures in the units of the dialog it sits in.
+namespace {
+
+// The dialog a window measures in: a control in the units of the dialog it
+// sits in.
+WindowRecord* MeasuringDialog(HWND hwnd) {
+  WindowRecord* rec = Record(hwnd);
   while (rec && rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Form) rec = Record(rec->parent);
-  if (!rec) return SIZE{0, 0};
-  return rec->dialog.baseUnits;
+  return rec;
 }
+
+DialogUnits UnitsOf(HWND hwnd) {
+  WindowRecord* rec = MeasuringDialog(hwnd);
+  return rec ? DialogUnits{rec->dialog.unitX, rec->dialog.unitY} : DialogUnits{};
+}
+
+}  // namespace
+
+SIZE GetDialogBaseUnits(HWND dialog) { return UnitsOf(dialog).Rounded(); }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
   if (!rect) return FALSE;
-  const SIZE units = GetDialogBaseUnits(dialog);
-  if (units.cx == 0 || units.cy == 0) return FALSE;
-  rect->left = MulDivRound(rect->left, units.cx, 4);
-  rect->right = MulDivRound(rect->right, units.cx, 4);
-  rect->top = MulDivRound(rect->top, units.cy, 8);
-  rect->bottom = MulDivRound(rect->bottom, units.cy, 8);
+  const DialogUnits units = UnitsOf(dialog);
+  if (units.cx <= 0 || units.cy <= 0) return FALSE;
+  rect->left = units.ToX(rect->left);
+  rect->right = units.ToX(rect->right);
+  rect->top = units.ToY(rect->top);
+  rect->bottom = units.ToY(rect->bottom);
   return TRUE;
 }

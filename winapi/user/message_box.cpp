@@ -43,17 +43,6 @@ std::vector<Button> ButtonsOf(UINT type) {
   }
 }
 
-// What Escape or the close box mean: Cancel where there is one, else the
-// answer that commits to nothing.
-int ClosedAnswer(UINT type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    default: return IDOK;
-  }
-}
-
 QStyle::StandardPixmap IconOf(UINT type) {
   switch (type & MB_ICONMASK) {
     case MB_ICONHAND: return QStyle::SP_MessageBoxCritical;
@@ -70,11 +59,10 @@ struct BoxRun {
 };
 
 LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* run = reinterpret_cast<BoxRun*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+  BoxRun* run = DialogRunOf<BoxRun>(box, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      run = reinterpret_cast<BoxRun*>(lParam);
-      SetWindowLongPtrA(box, GWLP_USERDATA, lParam);
+      box->dialog.alert = true;
       const QStyle::StandardPixmap icon = IconOf(run->request->type);
       if (WindowRecord* rec = Record(GetDlgItem(box, kIconId)); rec && icon != QStyle::SP_CustomBase) {
         if (auto* label = qobject_cast<QLabel*>(rec->widget.data())) {
@@ -95,7 +83,7 @@ LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       if (ours) {
         EndDialog(box, id);
       } else if (id == IDCANCEL) {
-        EndDialog(box, ClosedAnswer(run->request->type));
+        EndDialog(box, MessageBoxClosedAnswer(run->request->type));
       }
       return 0;
     }
@@ -107,6 +95,15 @@ LRESULT BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace user_internal {
+
+int MessageBoxClosedAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
 
 void CentreOverOwner(HWND box, HWND owner) {
   RECT mine{};
@@ -130,7 +127,7 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
   BoxRun run{&request, ButtonsOf(request.type)};
 
   // The text's size in dialog units of the box's font.
-  const SIZE units = ComputeBaseUnits(kFont, kPointSize, 1.0);
+  const SIZE units = ComputeBaseUnits(kFont, kPointSize);
   const QFontMetrics metrics(DialogFont(kFont, kPointSize));
   const QString text = FromUtf8(request.text);
   const QRect bounds = metrics.boundingRect(QRect(0, 0, kMaxTextWidth * units.cx / 4, 1 << 20),
@@ -174,7 +171,12 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {
                            .pointSize = kPointSize,
                            .items = items};
   const INT_PTR result = DialogBoxIndirectParamA(&box, owner, BoxProc, reinterpret_cast<LPARAM>(&run));
-  return result < 0 ? IDCANCEL : static_cast<int>(result);
+  // A box that could not be shown, or that a quit took down, answers as its
+  // close does: never with a button it did not have (Cancel for a Yes/No
+  // box would read as neither answer).
+  const bool answered =
+      std::any_of(run.buttons.begin(), run.buttons.end(), [result](const Button& b) { return b.id == result; });
+  return answered ? static_cast<int>(result) : MessageBoxClosedAnswer(request.type);
 }
 
 }  // namespace user_internal

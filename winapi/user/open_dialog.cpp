@@ -200,11 +200,9 @@ DriveFolder StartFolder() {
 }
 
 LRESULT OpenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* run = reinterpret_cast<OpenRun*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  OpenRun* run = DialogRunOf<OpenRun>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      run = reinterpret_cast<OpenRun*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       SetDlgItemTextA(dialog, kOpenFilterText, LiteralText(run->filterName).c_str());
       SetDlgItemTextA(dialog, kOpenNameField, run->request->initialFile.c_str());
       DriveFolder start = StartFolder();

@@ -47,7 +47,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error", type};
   OwnerLock lock(owner);
   if (g_dialogs) return g_dialogs->MessageBox(request);
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return IDCANCEL;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return MessageBoxClosedAnswer(type);
   return DialogMessageBox(request, lock.root());
 }
 

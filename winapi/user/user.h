@@ -341,6 +341,12 @@ void SetEndRequestHook(EndRequestProc hook);
 // TRUE while a loop runs nested in the message loop: a modal dialog, a
 // message box or a file dialog.
 BOOL InModalLoop();
+// The display went away (the X server or the Wayland compositor ended): the
+// process ends right after the hook returns, with exit code 1, and no window
+// or message can be used any more. The hook runs once, perhaps on a thread
+// of the window system's own; it should only write what must not be lost.
+using DisplayLostProc = void (*)();
+void SetDisplayLostHook(DisplayLostProc hook);
 
 // ------------------------------------------------------------ the system
 // Creates the Qt application once per process when there is none (safe to

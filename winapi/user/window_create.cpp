@@ -42,7 +42,8 @@ void PlaceTopLevel(QWidget* widget, int x, int y, int width, int height) {
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     widget->resize(avail.width() * 3 / 4, avail.height() * 3 / 4);
   } else {
-    widget->resize(std::max(1, ToLogical(width, ratio)), std::max(1, ToLogical(height, ratio)));
+    widget->resize(ManagedWindowSize(QSize(std::max(1, ToLogical(width, ratio)), std::max(1, ToLogical(height, ratio))),
+                                     ratio));
   }
   if (x != CW_USEDEFAULT) widget->move(ToLogical(x, ratio), ToLogical(y, ratio));
   // A hidden window gets no resize event: place the client area now.

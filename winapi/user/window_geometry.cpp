@@ -22,7 +22,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const int extraW = frame.width() - inner.width();
     const int extraH = frame.height() - inner.height();
     widget->move(ToLogical(x, ratio), ToLogical(y, ratio));
-    const QSize size(std::max(1, ToLogical(width, ratio) - extraW), std::max(1, ToLogical(height, ratio) - extraH));
+    const QSize size = ManagedWindowSize(
+        QSize(std::max(1, ToLogical(width, ratio) - extraW), std::max(1, ToLogical(height, ratio) - extraH)), ratio);
     if (rec->kind == WindowKind::Dialog && !(rec->style & WS_THICKFRAME)) {
       widget->setFixedSize(size);
     } else {

@@ -103,6 +103,22 @@ qreal PixelRatio(const QWidget* widget) {
 int ToLogical(int devicePixels, qreal ratio) { return qRound(devicePixels / ratio); }
 int ToDevice(int logicalPixels, qreal ratio) { return qRound(logicalPixels * ratio); }
 
+// On a screen scaled by 1.5 or 1.75 Qt asks the window manager for window
+// sizes in steps of two device pixels (its one logical pixel, rounded), and
+// the manager cuts a size between two steps down to the lower one: the form
+// would then lack a row and get scroll bars. The size asked for is rounded
+// up to a whole step instead.
+QSize ManagedWindowSize(QSize logical, qreal ratio) {
+  const int step = std::max(1, qRound(ratio));
+  const auto whole = [&](int pixels) {
+    for (int grown = pixels; grown < pixels + step * 2; ++grown) {
+      if (ToDevice(grown, ratio) % step == 0) return grown;
+    }
+    return pixels;
+  };
+  return QSize(whole(logical.width()), whole(logical.height()));
+}
+
 QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio) {
   return QRect(ToLogical(x, ratio), ToLogical(y, ratio), ToLogical(width, ratio), ToLogical(height, ratio));
 }

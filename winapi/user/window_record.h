@@ -43,10 +43,12 @@ struct ModalRun {
 };
 
 struct DialogState {
-  SIZE baseUnits{0, 0};
+  double unitX = 0;  // the base units in device pixels, unrounded (DialogUnits)
+  double unitY = 0;
   ModalRun* modal = nullptr;
   bool endedEarly = false;  // EndDialog before the modal run started
   INT_PTR earlyResult = 0;
+  bool alert = false;  // a message box: screen readers read it out on their own
 };
 
 struct WindowRecord {
@@ -139,6 +141,9 @@ qreal PixelRatio(const QWidget* widget);
 int ToLogical(int devicePixels, qreal ratio);
 int ToDevice(int logicalPixels, qreal ratio);
 QRect ToLogicalRect(int x, int y, int width, int height, qreal ratio);
+// The size to ask for a top-level window of at least `logical` pixels that
+// a window manager gives whole.
+QSize ManagedWindowSize(QSize logical, qreal ratio);
 // The device pixels of the screen that a rectangle of a widget's own
 // (logical) coordinates covers: where it is drawn, and how many pixels
 // show, which at a fractional scale is not always its size times the ratio.
@@ -197,8 +202,22 @@ void ListBoxDoubleClickByUser(HWND listBox, int row);
 // The message box drawn as a dialog of our own, modal over `owner`;
 // returns the id of the answer.
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
+// What Escape or the close box answer for a box of `type`: Cancel where it
+// has one, else the answer that commits to nothing (No, or OK alone).
+int MessageBoxClosedAnswer(UINT type);
 // Places a pop-up over the middle of its owner, or of the screen without one.
 void CentreOverOwner(HWND box, HWND owner);
+// The state a dialog procedure of ours keeps for one run of its dialog:
+// handed over as WM_INITDIALOG's parameter and kept in the dialog's user
+// data from then on; null before WM_INITDIALOG.
+template <typename Run>
+Run* DialogRunOf(HWND dialog, UINT message, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    return reinterpret_cast<Run*>(lParam);
+  }
+  return reinterpret_cast<Run*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
 
 // Gives a static label a buddy so that its mnemonic moves the focus there.
 void SetLabelBuddy(HWND label, HWND buddy);
@@ -213,8 +232,20 @@ struct SurfaceAccess {
 };
 SurfaceAccess* SurfaceOf(HWND hwnd);
 
-// Dialog units: the base units of a template's font in device pixels.
-SIZE ComputeBaseUnits(const char* fontName, WORD pointSize, qreal ratio);
+// Dialog units: the base units of a template's font (its average character
+// width and its height) in whole pixels at scale 1, as the window system
+// counts them there.
+SIZE ComputeBaseUnits(const char* fontName, WORD pointSize);
+// The same base units on a screen of `ratio` device pixels to the pixel, in
+// device pixels and unrounded, and dialog units turned into device pixels.
+struct DialogUnits {
+  double cx = 0;
+  double cy = 0;
+  int ToX(int v) const;
+  int ToY(int v) const;
+  SIZE Rounded() const;
+};
+DialogUnits ComputeDialogUnits(const char* fontName, WORD pointSize, qreal ratio);
 QFont DialogFont(const char* fontName, WORD pointSize);
 int MulDivRound(int value, int numerator, int denominator);
 
@@ -249,6 +280,7 @@ void InstallX11EventFilter();
 
 // ------------------------------------------------------- end requests
 void InstallEndRequests();
+void InstallDisplayLostWatch();
 void RemoveEndRequests();
 
 // -------------------------------------------------------- message loop

@@ -32,6 +32,7 @@ BOOL InitWindowSystem(int argc, char** argv) {
   InstallKeyFilter();
   InstallX11EventFilter();
   InstallEndRequests();
+  InstallDisplayLostWatch();
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The widgets behind windows that are not controls: how their resize,
 // activation, close and key events reach the window's procedure.
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -83,6 +84,13 @@ void WindowWidget::resizeEvent(QResizeEvent*) {
 bool WindowWidget::event(QEvent* event) {
   if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && isWindow()) {
     if (HWND hwnd = link_.get()) TellActivation(hwnd, event->type() == QEvent::WindowActivate);
+  }
+  if (event->type() == QEvent::Show && isWindow()) {
+    // A message box coming up is announced, as the desktop's own are.
+    if (WindowRecord* rec = Record(link_.get()); rec && rec->dialog.alert) {
+      QAccessibleEvent alert(this, QAccessible::Alert);
+      QAccessible::updateAccessibility(&alert);
+    }
   }
   return QWidget::event(event);
 }

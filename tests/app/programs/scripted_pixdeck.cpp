@@ -10,6 +10,9 @@
 //     altf4           the close event the desktop sends for Alt+F4
 //     about           opens the About box; prints "about" once it is up
 //     ready           prints "ready"
+//     scrollbars      once the main window is active (so placed by any
+//                     window manager), prints "scrollbars=N", the number of
+//                     the form's scroll bars that show
 //     stuck           the main window's hiding (the start of its close)
 //                     prints "ending" and then never returns
 //
@@ -21,6 +24,8 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -126,6 +131,16 @@ void RunStep(const std::string& step) {
     PrintWhenABoxIsUp(main);
   } else if (step == "ready") {
     Print("ready");
+  } else if (step == "scrollbars") {
+    if (!QTest::qWaitForWindowActive(main->windowHandle())) Print("never active");
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QScrollArea* area : main->findChildren<QScrollArea*>()) {
+      shown += area->horizontalScrollBar()->isVisible() ? 1 : 0;
+      shown += area->verticalScrollBar()->isVisible() ? 1 : 0;
+    }
+    std::printf("scrollbars=%d\n", shown);
+    std::fflush(stdout);
   } else if (step == "stuck") {
     main->installEventFilter(new Stuck);
   } else {

@@ -100,6 +100,9 @@ struct FillCase {
   std::vector<std::pair<int, int>> filled;  // on a 3 x 2 surface
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
 class Fill : public testing::TestWithParam<FillCase> {};
 
 TEST_P(Fill, FillsTheRectangleClippedToTheSurface) {

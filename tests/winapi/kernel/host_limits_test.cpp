@@ -43,6 +43,9 @@ struct KeyedCase {
   std::optional<std::uint64_t> value;
 };
 
+// Named by its case, not shown as the bytes of its fields.
+void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
+
 const KeyedCase kKeyed[] = {
     {"MemAvailableInBytes", kMeminfo, "MemAvailable:", std::uint64_t{11520704} * 1024},
     {"FirstLine", kMeminfo, "MemTotal:", std::uint64_t{16318412} * 1024},

@@ -283,28 +283,17 @@ TEST_F(ProfileTest, ALastLineEndingInCrReadsAsAnyLine) {
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
   constexpr int kWrites = 150;
   tree.WriteFile("config/pixdeck/SHARED.INI", "; shared\n[Keep]\nme=1\n");
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int i = 0; i < kWrites; ++i) {
-        std::string key = "k" + std::to_string(child) + "_" + std::to_string(i);
-        ok = WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), "SHARED.INI") && ok;
-        // Rewriting one key of its own keeps every read-modify-write busy.
-        ok = WritePrivateProfileStringA("Own", ("last" + std::to_string(child)).c_str(), key.c_str(), "SHARED.INI") &&
-             ok;
-      }
-      ::_exit(ok ? 0 : 1);
+  RunInChildren(2, [](int child) {
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i) {
+      std::string key = "k" + std::to_string(child) + "_" + std::to_string(i);
+      ok = WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), "SHARED.INI") && ok;
+      // Rewriting one key of its own keeps every read-modify-write busy.
+      ok = WritePrivateProfileStringA("Own", ("last" + std::to_string(child)).c_str(), key.c_str(), "SHARED.INI") &&
+           ok;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  });
   int missing = 0;
   for (int child = 0; child < 2; ++child)
     for (int i = 0; i < kWrites; ++i) {

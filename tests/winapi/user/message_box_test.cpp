@@ -115,6 +115,14 @@ TEST_P(MessageBoxButtonsTest, EachButtonAnswersWithItsIdAndClosingWithTheSafeOne
     Seen seen;
     EXPECT_EQ(ShowBox(owner_, "x", c.type, seen, way.act), way.answer);
   }
+  // A quit that takes the box down answers as its close does.
+  Seen seen;
+  EXPECT_EQ(ShowBox(owner_, "x", c.type, seen, [](HWND) { PostQuitMessage(0); }), c.closed);
+  EXPECT_EQ(RunMessageLoop(), 0);  // the quit, taken
+  // Qt keeps the quit's mark until its own loop runs again, and would end
+  // every later box at once: one more run of the loop clears it.
+  PostQuitMessage(0);
+  EXPECT_EQ(RunMessageLoop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
