@@ -51,8 +51,14 @@ run: build
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# Every benchmark twice: on every core the machine has, and on two, as a
+# small machine or a loaded one leaves the program.
 bench: build
+	@echo "==== on every core ($$(nproc))"
 	@bench/run $(BUILD)
+	@echo
+	@echo "==== on 2 cores (taskset -c 0,1)"
+	@taskset -c 0,1 bench/run $(BUILD)
 
 fuzz: setup
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPIXDECK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

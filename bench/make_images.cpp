@@ -2,8 +2,8 @@
 // it is not there yet: make_images DIR
 //
 // The pictures have structure (gradients, bands, noise) so that no decoder or
-// compressor gets an unfairly easy constant image, and the RLE8 picture has
-// the short runs of a real scanned or rendered image.
+// compressor gets an unfairly easy constant image, and the run-length pictures
+// have the short runs of a real scanned or rendered image.
 
 #include <algorithm>
 #include <cmath>
@@ -196,16 +196,23 @@ Writer Direct(int width, int height, int bitCount, std::uint64_t seed) {
 Writer Rgb16(int width, int height, std::uint64_t seed) { return Direct(width, height, 16, seed); }
 Writer Rgb32(int width, int height, std::uint64_t seed) { return Direct(width, height, 32, seed); }
 
-// RLE8: runs of 1 to 20 pixels following the gradient. Stretches of runs
-// shorter than 3 go out in absolute mode, as an encoder would write them.
-Writer Rle8(int width, int height, std::uint64_t seed) {
-  Writer w = Headers(width, height, 8, 1, 0, Ramp(256));
+// Run-length pictures: runs of 1 to 20 pixels following the gradient.
+// Stretches of runs shorter than 3 go out in absolute mode, as an encoder
+// would write them. RLE4 packs two indices a byte, the first high; its
+// encoded runs here repeat one index.
+Writer RunLength(int bits, int width, int height, std::uint64_t seed) {
+  const int levels = bits == 8 ? 256 : 16;
+  Writer w = Headers(width, height, bits, bits == 8 ? 1 : 2, 0, Ramp(levels));
   Noise noise(seed);
   std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+  auto encoded = [&](int run, std::uint8_t v) {
+    w.U8(std::uint8_t(run));
+    w.U8(bits == 8 ? v : std::uint8_t(v << 4 | v));
+  };
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width;) {
       const int run = 1 + int(noise.Next() % 20);
-      const std::uint8_t v = std::uint8_t(Shade(x, y, width, height, 256, noise, 3));
+      const std::uint8_t v = std::uint8_t(Shade(x, y, width, height, levels, noise, 3));
       for (int i = 0; i < run && x < width; ++i) line[std::size_t(x++)] = v;
     }
     int x = 0;
@@ -213,8 +220,7 @@ Writer Rle8(int width, int height, std::uint64_t seed) {
       int run = 1;
       while (x + run < width && run < 255 && line[std::size_t(x + run)] == line[std::size_t(x)]) ++run;
       if (run >= 3) {
-        w.U8(std::uint8_t(run));
-        w.U8(line[std::size_t(x)]);
+        encoded(run, line[std::size_t(x)]);
         x += run;
         continue;
       }
@@ -229,20 +235,48 @@ Writer Rle8(int width, int height, std::uint64_t seed) {
       if (end - x > 255) end = x + 255;
       const int count = end - x;
       if (count < 3) {
-        for (int i = 0; i < count; ++i) {
-          w.U8(1);
-          w.U8(line[std::size_t(x + i)]);
-        }
+        for (int i = 0; i < count; ++i) encoded(1, line[std::size_t(x + i)]);
       } else {
         w.U8(0);
         w.U8(std::uint8_t(count));
-        for (int i = 0; i < count; ++i) w.U8(line[std::size_t(x + i)]);
-        if (count % 2) w.U8(0);
+        int bytes = 0;
+        if (bits == 8) {
+          for (int i = 0; i < count; ++i) w.U8(line[std::size_t(x + i)]);
+          bytes = count;
+        } else {
+          for (int i = 0; i < count; i += 2) {
+            const std::uint8_t low = i + 1 < count ? line[std::size_t(x + i + 1)] : 0;
+            w.U8(std::uint8_t(line[std::size_t(x + i)] << 4 | low));
+          }
+          bytes = (count + 1) / 2;
+        }
+        if (bytes % 2) w.U8(0);
       }
       x = end;
     }
     w.U8(0);
     w.U8(y == 0 ? 1 : 0);  // end of line, or end of bitmap after the last
+  }
+  Finish(w);
+  return w;
+}
+Writer Rle8(int width, int height, std::uint64_t seed) { return RunLength(8, width, height, seed); }
+Writer Rle4(int width, int height, std::uint64_t seed) { return RunLength(4, width, height, seed); }
+
+// 24 bits per pixel and no colour table, as a camera or an editor writes a
+// true-colour picture: the preview refuses it with its message.
+Writer Rgb24(int width, int height, std::uint64_t seed) {
+  Writer w = Headers(width, height, 24, 0, 0, {});
+  Noise noise(seed);
+  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      row[3 * std::size_t(x)] = std::uint8_t(Clamp(255 * x / width + noise.Around(5), 0, 255));
+      row[3 * std::size_t(x) + 1] = std::uint8_t(Shade(x, y, width, height, 256, noise, 4));
+      row[3 * std::size_t(x) + 2] = std::uint8_t(Clamp(255 * y / height + noise.Around(5), 0, 255));
+    }
+    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
   }
   Finish(w);
   return w;
@@ -260,12 +294,15 @@ const Case kCases[] = {
     {"4bit_4000x3000.bmp", Indexed4, 4000, 3000},
     {"24bit_table_4000x3000.bmp", Rgb24WithTable, 4000, 3000},
     {"rle8_4000x3000.bmp", Rle8, 4000, 3000},
+    {"rle4_4000x3000.bmp", Rle4, 4000, 3000},
     {"8bit_fit_320x160.bmp", Indexed8, 320, 160},
     {"1bit_4000x3000.bmp", Indexed1, 4000, 3000},
     {"16bit_table_4000x3000.bmp", Rgb16, 4000, 3000},
     {"32bit_table_4000x3000.bmp", Rgb32, 4000, 3000},
     {"24bit_table_10000x10000.bmp", Rgb24WithTable, 10000, 10000},
     {"32bit_table_10000x10000.bmp", Rgb32, 10000, 10000},
+    {"8bit_1x1.bmp", Indexed8, 1, 1},
+    {"24bit_4000x3000.bmp", Rgb24, 4000, 3000},
 };
 
 // Small files whose headers declare the largest pictures: the draw's memory

@@ -106,46 +106,6 @@ class PaintWatch : public QObject {
 
 }  // namespace
 
-namespace {
-
-// Notes when the first key event reaches the application (its shortcut
-// check comes before the press itself) and the frame's first paint after it.
-class PhaseWatch : public QObject {
- public:
-  bool eventFilter(QObject* target, QEvent* event) override {
-    const auto now = std::chrono::steady_clock::now();
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-        phases.key == std::chrono::steady_clock::time_point{}) {
-      phases.key = now;
-    }
-    if (target == frame && event->type() == QEvent::Paint && phases.key != std::chrono::steady_clock::time_point{} &&
-        phases.paint == std::chrono::steady_clock::time_point{}) {
-      phases.paint = now;
-    }
-    return false;
-  }
-  QObject* frame = nullptr;
-  Phases phases;
-};
-
-std::unique_ptr<PhaseWatch> phaseWatch;
-
-}  // namespace
-
-void WatchPhases(HWND frame) {
-  phaseWatch = std::make_unique<PhaseWatch>();
-  phaseWatch->frame = static_cast<QObject*>(Widget(frame));
-  QCoreApplication::instance()->installEventFilter(phaseWatch.get());
-}
-
-Phases StopPhases() {
-  if (!phaseWatch) return {};
-  QCoreApplication::instance()->removeEventFilter(phaseWatch.get());
-  const Phases phases = phaseWatch->phases;
-  phaseWatch.reset();
-  return phases;
-}
-
 bool SettleUntilPainted(const std::vector<HWND>& controls) {
   std::vector<std::unique_ptr<PaintWatch>> watches;
   for (HWND control : controls) {

@@ -54,16 +54,6 @@ bool Failed();
 // "met" or "MISSED", after a target.
 const char* Verdict(bool met);
 
-// When the steps of one preview happened, as the toolkit saw them: the key
-// press reaching the application and the frame's first paint after it.
-// Times are steady_clock's; a step not seen stays at its epoch.
-struct Phases {
-  std::chrono::steady_clock::time_point key, paint;
-};
-// Notes the phases from now on, for the frame `frame`, until StopPhases.
-void WatchPhases(HWND frame);
-Phases StopPhases();
-
 // Runs `step` and returns its wall time in milliseconds.
 double TimeMs(const std::function<void()>& step);
 double Median(std::vector<double> samples);

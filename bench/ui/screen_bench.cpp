@@ -1,84 +1,86 @@
-// The preview as the user meets it, on a real X server (bench/ui/run starts
-// Xvfb): from a key press in the BMP list, sent through the server, to the
-// last pixel of the picture read back from the server's screen. Cold: after
-// a few seconds on a small picture, as a user looks at one before picking
-// the next; warm: right after the same large picture was shown and left.
-// Beside each, one plain read of the same file into fresh memory, taken the
-// same way (cold: after the same pause and a read of the small file).
-// screen_bench PICTURES_DIR   (DISPLAY and QT_QPA_PLATFORM=xcb set)
-// BENCH_COLD_ROUNDS and BENCH_WARM_ROUNDS set the rounds (default 3 and 5);
-// BENCH_ONLY, when set, keeps the cases whose label holds it ("RLE8").
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// PixDeck as a user meets it on a real X server (bench/ui/run starts Xvfb),
+// driven from this process of its own: key presses and double-clicks sent
+// through the server's XTEST extension, and the screen read back from the
+// server until it shows what the user waits for.
+//
+// - Start: launch to the first frame on the screen, PixDeck beside a bare
+//   Qt Widgets window with the same controls; resident memory after 3 s.
+// - Preview: a key press in the BMP list until the frame on the screen
+//   equals bmprender's frame of the same file, warm (right after the same
+//   picture), cold (after 3 s on another picture) and evicted (the file
+//   dropped from the page cache first); beside each, one plain read of the
+//   same file in the same state, in the same round.
+// - A true-colour picture: the key press until its message box is on the
+//   screen.
+// - A folder of 1,000,000 entries: opened from the Dir/Drive List (Enter
+//   on it, which is its double-click) until both lists show their final
+//   contents, against one readdir pass over it, warm and after 3 s idle.
+//
+// screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
+// BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
+// rows whose label holds it ("RLE8", "start", "folder").
 #include <X11/keysym.h>
-#include <dlfcn.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/ui/program.h"
-#include "res/resource.h"
-#include "winapi/gdi/gdi.h"
+#include "bench/ui/xserver.h"
 
 namespace fs = std::filesystem;
-using uibench::Check;
-using uibench::Control;
-using uibench::Median;
+using xbench::Clock;
+using xbench::MsSince;
+using xbench::Pixels;
+using xbench::Rect;
+using xbench::Server;
+using xbench::Spread;
+using xbench::SpreadOf;
+using xbench::WaitFor;
 
 namespace {
 
-constexpr auto kLook = std::chrono::milliseconds(3000);  // on the small picture, before the next
+constexpr auto kLook = std::chrono::milliseconds(3000);  // on another picture, or idle, before a cold run
 const char* const kSmall = "8bit_fit_320x160.bmp";
 
-struct Case {
-  const char* file;
-  const char* label;
-  double target;  // at most so many times one plain read
-};
-const Case kCases[] = {
-    {"8bit_4000x3000.bmp", "8-bit 4000x3000", 1.0},
-    {"8bit_10000x10000.bmp", "8-bit 10000x10000", 1.0},
-    {"24bit_table_4000x3000.bmp", "24-bit 4000x3000", 1.0},
-    {"24bit_table_10000x10000.bmp", "24-bit 10000x10000", 1.0},
-    {"32bit_table_4000x3000.bmp", "32-bit 4000x3000", 1.0},
-    {"32bit_table_10000x10000.bmp", "32-bit 10000x10000", 1.0},
-    {"16bit_table_4000x3000.bmp", "16-bit 4000x3000", 1.2},
-    {"4bit_4000x3000.bmp", "4-bit 4000x3000", 1.2},
-    {"rle8_4000x3000.bmp", "RLE8 4000x3000", 1.2},
-};
-
-// The list shows, for case i, "ciA.bmp" (the small picture) just above
-// "ciB.bmp" (the case's picture): hard links to the pictures' files.
-std::string SmallName(std::size_t i) { return "c" + std::to_string(i) + "A.bmp"; }
-std::string LargeName(std::size_t i) { return "c" + std::to_string(i) + "B.bmp"; }
-
-bool Link(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::remove(to, ec);
-  fs::create_hard_link(from, to, ec);
-  if (ec) fs::copy_file(from, to, ec);
-  return !ec;
+bool failed = false;
+void Check(bool ok, const std::string& what) {
+  if (!ok && !failed) std::fprintf(stderr, "screen_bench: %s\n", what.c_str());
+  failed = failed || !ok;
 }
 
+bool Chosen(const char* label) {
+  const char* only = std::getenv("BENCH_ONLY");
+  return only == nullptr || std::strstr(label, only) != nullptr;
+}
+
+void Rest() { std::this_thread::sleep_for(kLook); }
+
+// ---------------------------------------------------------------- floors
+
 // One plain read: open, read the whole file into memory fresh from the
-// system (mapped for it, as the heap would not give it for every size),
-// close, free.
+// system, close, free.
 bool PlainRead(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   const std::size_t mapped = (size + 4096) & ~std::size_t{4095};
   void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -96,235 +98,710 @@ bool PlainRead(const fs::path& path) {
   return done == size;
 }
 
-using FakeKey = int (*)(Display*, unsigned int, Bool, unsigned long);
+double TimedRead(const fs::path& path) {
+  const auto start = Clock::now();
+  Check(PlainRead(path), "cannot read " + path.string());
+  return MsSince(start);
+}
 
-// The server's side: key presses through its XTEST extension, and the
-// screen's pixels.
-class Server {
- public:
-  Server() : display_(XOpenDisplay(nullptr)) {
-    // Loaded by name: the extension's library is there wherever an X server
-    // is, its headers need not be.
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (xtst != nullptr) fakeKey_ = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  }
-  ~Server() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool Usable() const { return display_ != nullptr && fakeKey_ != nullptr; }
+// Drops the file's pages from the page cache, as memory pressure would.
+void Evict(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
 
-  void Press(KeySym key) {
-    const unsigned code = XKeysymToKeycode(display_, key);
-    fakeKey_(display_, code, True, 0);
-    fakeKey_(display_, code, False, 0);
-    XFlush(display_);
-  }
+std::size_t BareReaddir(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  std::size_t n = 0;
+  while (::readdir(dir)) ++n;
+  ::closedir(dir);
+  return n;
+}
 
-  // Whether the screen at (x, y) shows `surface`, pixel for pixel.
-  bool Shows(int x, int y, const PixelSurface& surface) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(surface.width),
-                              static_cast<unsigned>(surface.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    bool same = image->bits_per_pixel == 32;
-    for (int row = 0; row < surface.height && same; ++row) {
-      const auto* shown = reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
-      const std::uint32_t* drawn = surface.pixels + row * surface.stride;
-      for (int col = 0; col < surface.width && same; ++col) same = ((shown[col] ^ drawn[col]) & 0xFFFFFF) == 0;
+// ---------------------------------------------------------------- processes
+
+// Starts `program` in `cwd` with XDG_CONFIG_HOME at `config`; its output
+// goes to /dev/null.
+pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+  }
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv(program.c_str(), argv);
+  ::_exit(127);
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+std::size_t ResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- the screen
+
+// The preview frame: where long runs of black lie in the window. Empty when
+// there are none, or when the whole window is black (not drawn yet).
+Rect FindFrame(const Pixels& window) {
+  int left = window.width, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width;) {
+      if (window.At(x, y) != 0) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < window.width && window.At(end, y) == 0) ++end;
+      if (end - x >= 64) {
+        left = std::min(left, x);
+        right = std::max(right, end);
+        if (top < 0) top = y;
+        bottom = y + 1;
+      }
+      x = end;
     }
-    XDestroyImage(image);
-    return same;
   }
+  if (right < 0 || (right - left) * 10 > window.width * 9) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+// The two list boxes: the tall white areas of the window, left to right
+// (the Dir/Drive List, then the BMP list).
+std::vector<Rect> FindLists(const Pixels& window) {
+  std::vector<char> seen(window.data.size(), 0);
+  std::vector<Rect> found;
+  std::vector<int> stack;
+  for (int start = 0; start < static_cast<int>(window.data.size()); ++start) {
+    if (seen[start] || window.data[start] != 0xFFFFFF) continue;
+    int left = window.width, right = 0, top = window.height, bottom = 0;
+    stack.assign(1, start);
+    seen[start] = 1;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int x = at % window.width, y = at / window.width;
+      left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      const int next[4] = {x > 0 ? at - 1 : -1, x + 1 < window.width ? at + 1 : -1, y > 0 ? at - window.width : -1,
+                           y + 1 < window.height ? at + window.width : -1};
+      for (int n : next) {
+        if (n >= 0 && !seen[n] && window.data[n] == 0xFFFFFF) {
+          seen[n] = 1;
+          stack.push_back(n);
+        }
+      }
+    }
+    if (right - left >= 40 && bottom - top >= 40) found.push_back({left, top, right - left, bottom - top});
+  }
+  std::sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+  return found;
+}
+
+// The height of a list's rows: the distance between the tops of its first
+// two lines of text.
+int RowHeight(const Pixels& window, const Rect& list) {
+  std::vector<int> starts;
+  bool inText = false;
+  for (int y = list.y; y < list.y + list.height && starts.size() < 2; ++y) {
+    bool text = false;
+    for (int x = list.x; x < list.x + list.width && !text; ++x) text = window.At(x, y) != 0xFFFFFF;
+    if (text && !inText) starts.push_back(y);
+    inText = text;
+  }
+  return starts.size() == 2 ? starts[1] - starts[0] : 0;
+}
+
+Rect Offset(const Rect& r, const Rect& by) { return {r.x + by.x, r.y + by.y, r.width, r.height}; }
+
+// The screen's area once it has stopped changing for `quiet` seconds.
+Pixels Settled(Server& x, const Rect& area, double quiet, const std::function<bool(const Pixels&)>& acceptable) {
+  Pixels last = x.Grab(area);
+  auto since = Clock::now();
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Pixels now = x.Grab(area);
+    if (!(now == last)) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (std::chrono::duration<double>(Clock::now() - since).count() >= quiet && acceptable(last)) {
+      return last;
+    }
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- start-up
+
+struct StartSamples {
+  std::vector<double> ms, rss;
+};
+
+// Launches `program` until its first frame is on the screen; returns the
+// milliseconds, and notes the resident memory 3 s later.
+void TimeStart(Server& x, const fs::path& program, const fs::path& cwd, const fs::path& config, StartSamples& s) {
+  const auto start = Clock::now();
+  const pid_t pid = Start(program, cwd, config);
+  bool shown = WaitFor(
+      [&] {
+        for (Window w : x.WindowsOf(pid)) {
+          const Rect place = x.Place(w);
+          if (!FindFrame(x.Grab(place)).Empty()) return true;
+        }
+        return false;
+      },
+      20);
+  const double ms = MsSince(start);
+  Check(shown, program.filename().string() + " showed no frame");
+  Rest();
+  if (shown) {
+    s.ms.push_back(ms);
+    s.rss.push_back(static_cast<double>(ResidentBytes(pid)) / (1024.0 * 1024.0));
+  }
+  Stop(pid);
+}
+
+// ---------------------------------------------------------------- the program
+
+struct Case {
+  const char* file;
+  const char* label;
+  bool cold;  // also after 3 s on another picture
+  double target;  // at most so many times one read; 0: none
+};
+const Case kCases[] = {
+    {"8bit_1x1.bmp", "8-bit 1x1", true, 0},
+    {"1bit_4000x3000.bmp", "1-bit 4000x3000", true, 1.0},
+    {"4bit_4000x3000.bmp", "4-bit 4000x3000", true, 1.0},
+    {"8bit_4000x3000.bmp", "8-bit 4000x3000", true, 1.0},
+    {"rle4_4000x3000.bmp", "RLE4 4000x3000", true, 1.0},
+    {"rle8_4000x3000.bmp", "RLE8 4000x3000", true, 1.0},
+    {"8bit_10000x10000.bmp", "8-bit 10000x10000", true, 1.0},
+    {"16bit_table_4000x3000.bmp", "16-bit 4000x3000 + table", false, 1.2},
+    {"24bit_table_4000x3000.bmp", "24-bit 4000x3000 + table", false, 1.0},
+    {"32bit_table_4000x3000.bmp", "32-bit 4000x3000 + table", false, 1.0},
+};
+const char* const kTrueColour = "24bit_4000x3000.bmp";
+constexpr double kOneByOneMs = 1.0;
+constexpr double kListingTarget = 1.5;
+constexpr double kStartTarget = 1.0;
+
+struct Timing {
+  std::vector<double> shown, read;
+};
+struct Row {
+  Timing warm, cold, evicted;
+};
+
+// The running program, its main window and where its controls are.
+struct Program {
+  pid_t pid = -1;
+  Window main = 0;
+  Rect window, frame, dirList, bmpList;
+  int rowHeight = 0;
+};
+
+// The BMP list holds, for case i, "cNNa.bmp" (the small picture) just above
+// "cNNb.bmp" (the case's picture); the true-colour picture is the last, "t.bmp".
+std::string Name(std::size_t i, char which) {
+  char name[32];
+  std::snprintf(name, sizeof name, "c%02zu%c.bmp", i, which);
+  return name;
+}
+
+bool Link(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove(to, ec);
+  fs::create_hard_link(from, to, ec);
+  if (ec) fs::copy_file(from, to, ec);
+  return !ec;
+}
+
+class Driver {
+ public:
+  Driver(Server& x, Program& p, const fs::path& bmprender, const fs::path& folder)
+      : x_(x), p_(p), bmprender_(bmprender), folder_(folder) {}
+
+  // bmprender's frame of `file`, at the frame's size.
+  Pixels Expected(const fs::path& file) {
+    const fs::path png = fs::temp_directory_path() / ("pixdeck-screenbench-" + std::to_string(::getpid()) + ".png");
+    const std::string size = std::to_string(p_.frame.width) + "x" + std::to_string(p_.frame.height);
+    const std::string command =
+        "'" + bmprender_.string() + "' '" + file.string() + "' '" + png.string() + "' --frame " + size + " >/dev/null";
+    Pixels out;
+    if (std::system(command.c_str()) == 0) out = xbench::ReadPng(png);
+    std::error_code ec;
+    fs::remove(png, ec);
+    return out;
+  }
+
+  // Moves the BMP list's selection to `row` one key at a time, each
+  // picture passed shown before the next key.
+  void MoveTo(int row, const std::vector<Pixels>& pictures) {
+    while (current_ != row) {
+      const bool down = row > current_;
+      current_ += down ? 1 : -1;
+      x_.Tap(down ? XK_Down : XK_Up);
+      Check(WaitFor([&] { return x_.Shows(p_.frame, pictures[current_]); }, 30),
+            "row " + std::to_string(current_) + " never reached the screen");
+    }
+  }
+
+  // One key press to the next row, timed until its picture is on the screen.
+  double TimedDown(const std::vector<Pixels>& pictures) {
+    ++current_;
+    const auto start = Clock::now();
+    x_.Tap(XK_Down);
+    const bool shown = WaitFor([&] { return x_.Shows(p_.frame, pictures[current_]); }, 30);
+    const double ms = MsSince(start);
+    Check(shown, "row " + std::to_string(current_) + " never reached the screen");
+    return ms;
+  }
+
+  int current_ = 0;
 
  private:
-  Display* display_;
-  FakeKey fakeKey_ = nullptr;
+  Server& x_;
+  Program& p_;
+  fs::path bmprender_;
+  fs::path folder_;
 };
 
-// Where the time of one preview went: the key press through the X server
-// and the toolkit to the application, on to the frame's paint (the list's
-// selection, the program's handler, the load and the draw), and from the
-// paint to the screen (the copy to the server and our reading it back).
-struct Split {
-  std::vector<double> key, draw, screen;
-};
-
-struct Samples {
-  std::vector<double> coldShown, coldRead, warmShown, warmRead;
-  Split cold, warm;
-};
-
-double Ms(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+bool FindProgram(Server& x, Program& p) {
+  const bool up = WaitFor(
+      [&] {
+        for (Window w : x.WindowsOf(p.pid)) {
+          p.main = w;
+          p.window = x.Place(w);
+          if (!FindFrame(x.Grab(p.window)).Empty()) return true;
+        }
+        return false;
+      },
+      20);
+  if (!up) return false;
+  x.Focus(p.main);
+  // Drawn whole once nothing changes any more.
+  const Pixels window = Settled(x, p.window, 0.5, [](const Pixels&) { return true; });
+  p.frame = Offset(FindFrame(window), p.window);
+  const std::vector<Rect> lists = FindLists(window);
+  if (p.frame.Empty() || lists.size() != 2) return false;
+  p.dirList = Offset(lists[0], p.window);
+  p.bmpList = Offset(lists[1], p.window);
+  p.rowHeight = RowHeight(window, lists[0]);
+  return p.rowHeight > 0;
 }
 
-double Between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
+void PrintTiming(const char* label, const Timing& t, double target, const char* unit = "read") {
+  if (t.shown.empty()) return;
+  const Spread s = SpreadOf(t.shown), r = SpreadOf(t.read);
+  const double ratio = r.median > 0 ? s.median / r.median : 0;
+  std::printf("  %-34s %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f  %6.2fx", label, s.min, s.median, s.max, r.min, r.median,
+              r.max, ratio);
+  if (target > 0) std::printf("  (<= %.1fx %s) %s", target, unit, ratio <= target ? "met" : "MISSED");
+  std::printf("\n");
 }
 
-// What the frame shows for each row, taken from the program's surface the
-// first time the row is shown: the same picture is shown again and again.
-// Taking it while a timed preview is under way would ask for a repaint and
-// hold back the one being waited for.
-std::map<int, std::vector<std::uint32_t>> shownFor;
-
-// Presses `key` in the list and waits until row `row` is selected and the
-// frame's picture is on the screen; returns the milliseconds from the press,
-// and notes the split into `split` when there is one.
-double PressUntilShown(Server& server, KeySym key, int row, Split* split = nullptr) {
-  HWND list = Control(IDC_BMPLIST);
-  HWND frame = Control(IDC_IMAGEVIEW);
-  POINT origin{0, 0};
-  ClientToScreen(frame, &origin);
-  RECT client{};
-  GetClientRect(frame, &client);
-  uibench::WatchPhases(frame);
-  const auto start = std::chrono::steady_clock::now();
-  server.Press(key);
-  const auto deadline = start + std::chrono::seconds(20);
-  bool shown = false;
-  while (!shown && std::chrono::steady_clock::now() < deadline) {
-    uibench::Settle();
-    // The program draws inside the selection's handler: once the row is
-    // selected the surface holds the picture.
-    if (SendMessageA(list, LB_GETCURSEL, 0, 0) != row) continue;
-    std::vector<std::uint32_t>& drawn = shownFor[row];
-    if (drawn.empty()) {
-      HDC dc = GetDC(frame);
-      const PixelSurface surface = GetDCSurface(dc);
-      for (int y = 0; y < surface.height; ++y) {
-        const std::uint32_t* line = surface.pixels + y * surface.stride;
-        drawn.insert(drawn.end(), line, line + surface.width);
-      }
-      ReleaseDC(frame, dc);
-    }
-    const PixelSurface expected{drawn.data(), client.right, client.bottom, client.right};
-    shown = static_cast<long>(drawn.size()) == long{client.right} * client.bottom &&
-            server.Shows(origin.x, origin.y, expected);
-  }
-  const double ms = Ms(start);
-  const uibench::Phases phases = uibench::StopPhases();
-  Check(shown, "the picture of row " + std::to_string(row) + " never reached the screen");
-  if (split != nullptr) {
-    split->key.push_back(Between(start, phases.key));
-    split->draw.push_back(Between(phases.key, phases.paint));
-    split->screen.push_back(ms - Between(start, phases.paint));
-  }
-  return ms;
+void PrintHeader(const char* what, const char* floor) {
+  std::printf("  %-34s %23s  %23s  %7s\n", what, "min  median     max", floor, "ratio");
 }
 
-void Rest() {
-  const auto until = std::chrono::steady_clock::now() + kLook;
-  while (std::chrono::steady_clock::now() < until) {
-    uibench::Settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
+// ---------------------------------------------------------------- the rows
 
-bool Chosen(std::size_t c) {
-  const char* only = std::getenv("BENCH_ONLY");
-  return only == nullptr || std::strstr(kCases[c].label, only) != nullptr;
-}
-
-void Measure(const fs::path& folder, int coldRounds, int warmRounds, std::vector<Samples>& samples) {
-  Server server;
-  Check(server.Usable(), "no X display with the XTEST extension (DISPLAY, libXtst.so.6)");
-  if (!server.Usable()) return;
-  HWND list = Control(IDC_BMPLIST);
-  Check(uibench::ActivateAndFocus(list), "the main window did not become active");
+void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int rounds, std::vector<Row>& rows,
+              Timing& message) {
+  // The list's rows and what the frame shows for each.
+  std::vector<Pixels> pictures;
+  std::vector<std::size_t> chosen;
   for (std::size_t c = 0; c < std::size(kCases); ++c) {
-    if (!Chosen(c)) continue;
-    const int small = uibench::Row(IDC_BMPLIST, SmallName(c));
-    const int large = small + 1;
-    Check(small >= 0 && uibench::Row(IDC_BMPLIST, LargeName(c)) == large, "the list is not as laid out");
-    const fs::path smallPath = folder / SmallName(c), largePath = folder / LargeName(c);
-    Samples& s = samples[c];
-    // Untimed: the file into the page cache.
-    Check(PlainRead(largePath), std::string("cannot read ") + kCases[c].file);
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(small), 0);
-    PressUntilShown(server, XK_Down, large);
-    for (int r = 0; r < coldRounds; ++r) {
-      PressUntilShown(server, XK_Up, small);
-      Rest();
-      s.coldShown.push_back(PressUntilShown(server, XK_Down, large, &s.cold));
-      PlainRead(smallPath);
-      Rest();
-      const auto start = std::chrono::steady_clock::now();
-      Check(PlainRead(largePath), "read failed");
-      s.coldRead.push_back(Ms(start));
+    pictures.push_back(d.Expected(folder / Name(c, 'a')));
+    pictures.push_back(d.Expected(folder / Name(c, 'b')));
+    Check(!pictures.back().data.empty(), std::string("bmprender did not draw ") + kCases[c].file);
+    if (Chosen(kCases[c].label)) chosen.push_back(c);
+  }
+  const int smallOfMessage = static_cast<int>(pictures.size());
+  pictures.push_back(d.Expected(folder / Name(std::size(kCases), 'a')));
+  Pixels black = pictures[0];
+  std::fill(black.data.begin(), black.data.end(), 0);
+  pictures.push_back(black);  // the true-colour row: black, after its messages
+  if (failed) return;
+
+  // The list takes the keys: its label's mnemonic, as a user reaches it.
+  x.Tap(XK_b, true);
+  x.Tap(XK_Home);
+  Check(WaitFor([&] { return x.Shows(p.frame, pictures[0]); }, 30), "Home did not show the first picture");
+  d.current_ = 0;
+
+  const bool messageChosen = Chosen("true-colour message box");
+  Pixels box;
+  Rect boxPlace;
+  auto boxes = [&] {
+    std::vector<Window> all = x.WindowsOf(p.pid);
+    all.erase(std::remove(all.begin(), all.end(), p.main), all.end());
+    return all;
+  };
+  // The message boxes of the true-colour row: the first is timed, both are
+  // answered with Enter, and the frame is black after them.
+  auto answerBoxes = [&] {
+    for (int n = 0; n < 2; ++n) {
+      Check(WaitFor([&] { return !boxes().empty(); }, 30), "no message box");
+      Settled(x, x.Place(boxes().back()), 0.3, [](const Pixels&) { return true; });
+      x.Tap(XK_Return);
+      Check(WaitFor([&] { return boxes().empty(); }, 30), "the message box stayed");
     }
-    for (int r = 0; r < warmRounds; ++r) {
-      PressUntilShown(server, XK_Up, small);
-      s.warmShown.push_back(PressUntilShown(server, XK_Down, large, &s.warm));
-      PlainRead(largePath);
-      const auto start = std::chrono::steady_clock::now();
-      Check(PlainRead(largePath), "read failed");
-      s.warmRead.push_back(Ms(start));
+    x.Focus(p.main);
+    Check(WaitFor([&] { return x.Shows(p.frame, pictures[smallOfMessage + 1]); }, 30), "the frame is not black");
+  };
+  if (messageChosen) {
+    // Once untimed: what the first box looks like, drawn whole.
+    d.MoveTo(smallOfMessage, pictures);
+    x.Tap(XK_Down);
+    Check(WaitFor([&] { return !boxes().empty(); }, 30), "no message box for a true-colour picture");
+    if (!failed) {
+      boxPlace = x.Place(boxes().back());
+      box = Settled(x, boxPlace, 1.0, [](const Pixels&) { return true; });
+      x.Tap(XK_Return);
+      Check(WaitFor([&] { return boxes().size() == 1; }, 30), "the second message box did not come");
+      Settled(x, x.Place(boxes().back()), 0.3, [](const Pixels&) { return true; });
+      x.Tap(XK_Return);
+      Check(WaitFor([&] { return boxes().empty(); }, 30), "the message box stayed");
+      x.Focus(p.main);
+      Check(WaitFor([&] { return x.Shows(p.frame, pictures[smallOfMessage + 1]); }, 30), "the frame is not black");
+    }
+    d.current_ = smallOfMessage + 1;
+  }
+  if (failed) return;
+
+  for (int r = 0; r < rounds && !failed; ++r) {
+    for (std::size_t c : chosen) {
+      const int small = static_cast<int>(2 * c);
+      const fs::path large = folder / Name(c, 'b');
+      Row& row = rows[c];
+      // Warm: right after the same picture was shown and left.
+      d.MoveTo(small + 1, pictures);
+      d.MoveTo(small, pictures);
+      row.warm.shown.push_back(d.TimedDown(pictures));
+      PlainRead(large);
+      row.warm.read.push_back(TimedRead(large));
+      // Evicted: the file's pages dropped from the page cache first.
+      d.MoveTo(small, pictures);
+      Evict(large);
+      row.evicted.shown.push_back(d.TimedDown(pictures));
+      Evict(large);
+      row.evicted.read.push_back(TimedRead(large));
+      if (kCases[c].cold) {
+        // Cold: after a few seconds on another picture.
+        d.MoveTo(small, pictures);
+        Rest();
+        row.cold.shown.push_back(d.TimedDown(pictures));
+        PlainRead(folder / Name(c, 'a'));
+        Rest();
+        row.cold.read.push_back(TimedRead(large));
+      }
+    }
+    if (messageChosen) {
+      d.MoveTo(smallOfMessage, pictures);
+      const auto start = Clock::now();
+      x.Tap(XK_Down);
+      const bool shown = WaitFor(
+          [&] {
+            const std::vector<Window> all = boxes();
+            if (all.empty()) return false;
+            const Rect place = x.Place(all.back());
+            return place.x == boxPlace.x && place.y == boxPlace.y && x.Shows(place, box);
+          },
+          30);
+      message.shown.push_back(MsSince(start));
+      Check(shown, "the message box never reached the screen");
+      d.current_ = smallOfMessage + 1;
+      answerBoxes();
+      const fs::path trueColour = folder / Name(std::size(kCases), 'b');
+      PlainRead(trueColour);
+      message.read.push_back(TimedRead(trueColour));
     }
   }
 }
 
-int Rounds(const char* name, int fallback) {
-  const char* env = std::getenv(name);
-  return env != nullptr ? std::max(1, std::atoi(env)) : fallback;
+struct Listing {
+  std::vector<double> warm, warmBare, cold, coldBare;
+};
+
+// The Dir/Drive List's first entry, chosen and opened from the keys: Home
+// chooses it, Enter opens it as a double-click does. Clicks sent soon after
+// one another are taken for one double-click or another by the toolkit's
+// own clock; keys are taken one by one.
+void OpenFirstDirEntry(Server& x) {
+  x.Tap(XK_Home);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  x.Tap(XK_Return);
+}
+
+void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries, int rounds, Listing& l) {
+  // The lists' two areas, side by side in one grab.
+  const int left = p.dirList.x, top = std::min(p.dirList.y, p.bmpList.y);
+  const Rect lists{left, top, p.bmpList.x + p.bmpList.width - left,
+                   std::max(p.dirList.y + p.dirList.height, p.bmpList.y + p.bmpList.height) - top};
+  // The list takes the keys after a click on its first entry, [-c-]; then
+  // [-p-] lists the drive's current folder (the pictures), and its [..] the
+  // drive's root.
+  x.Click(p.dirList.x + 12, p.dirList.y + p.rowHeight / 2, p.frame.x + 4, p.frame.y + 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  x.Tap(XK_Down);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Pixels before = x.Grab(lists);
+  x.Tap(XK_Return);
+  Settled(x, lists, 1.0, [&](const Pixels& now) { return !(now == before); });
+  before = x.Grab(lists);
+  OpenFirstDirEntry(x);
+  Settled(x, lists, 1.0, [&](const Pixels& now) { return !(now == before); });
+  before = x.Grab(lists);
+  // At the root [m] is the first entry; in it [..]. Untimed: what both lists
+  // show when each listing is done, taken twice the same before it counts.
+  Pixels atRoot, inFolder;
+  for (int attempt = 0; attempt < 3 && inFolder.data.empty(); ++attempt) {
+    Pixels seen[4];
+    for (int i = 0; i < 4; ++i) {
+      OpenFirstDirEntry(x);
+      const Pixels& last = i > 0 ? seen[i - 1] : before;
+      seen[i] = Settled(x, lists, i % 2 ? 1.0 : 3.0, [&](const Pixels& now) { return !(now == last); });
+    }
+    // seen: the folder, the root, the folder, the root.
+    if (seen[0] == seen[2] && seen[1] == seen[3] && !seen[0].data.empty() && !seen[1].data.empty()) {
+      inFolder = seen[0];
+      atRoot = seen[1];
+    }
+    before = seen[3];
+  }
+  Check(!inFolder.data.empty(), "the folder's listing never settled the same twice");
+  if (failed) return;
+  auto back = [&] {
+    OpenFirstDirEntry(x);
+    const bool shown = WaitFor([&] { return x.Shows(lists, atRoot); }, 60);
+    Check(shown, "[..] did not list the root again");
+    if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
+      xbench::WritePng(std::string(dir) + "/expected.png", atRoot);
+      xbench::WritePng(std::string(dir) + "/shown.png", x.Grab(lists));
+    }
+  };
+  auto timed = [&](std::vector<double>& into) {
+    x.Tap(XK_Home);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto start = Clock::now();
+    x.Tap(XK_Return);
+    const bool shown = WaitFor([&] { return x.Shows(lists, inFolder); }, 60);
+    into.push_back(MsSince(start));
+    Check(shown, "the folder's listing never reached the screen");
+    // What was expected and what the screen shows, for a look at the two.
+    if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
+      xbench::WritePng(std::string(dir) + "/expected.png", inFolder);
+      xbench::WritePng(std::string(dir) + "/shown.png", x.Grab(lists));
+    }
+  };
+  auto bare = [&](std::vector<double>& into) {
+    std::size_t n = 0;
+    const auto start = Clock::now();
+    n = BareReaddir(million);
+    into.push_back(MsSince(start));
+    Check(n == entries, "the bare pass does not see every entry");
+  };
+  Check(x.Shows(lists, atRoot), "the lists are not back at the root");
+  for (int r = 0; r < rounds && !failed; ++r) {
+    bare(l.warmBare);
+    timed(l.warm);
+    back();
+    Rest();
+    timed(l.cold);
+    back();
+    Rest();
+    bare(l.coldBare);
+  }
+}
+
+// A folder of 1,000,000 entries, made once: 420,000 BMP files in three
+// spellings of the extension, 570,000 other files (partly named like
+// pictures) and 10,000 folders (every tenth named like a picture).
+std::size_t MakeMillion(const fs::path& folder) {
+  constexpr int kBmps = 420000, kOthers = 570000, kFolders = 10000;
+  const std::size_t entries = kBmps + kOthers + kFolders + 2;  // "." and ".." too
+  const fs::path done = folder.parent_path() / (folder.filename().string() + ".done");
+  if (fs::exists(done)) return entries;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return 0;
+  static const char* const kBmp[] = {"Img%06d.BMP", "img%06d.bmp", "IMG%06d.Bmp"};
+  static const char* const kOther[] = {"Img%06d.txt", "notes%06d.TXT", "Img%06d.bmpx", "scan%06d.png",
+                                       "Img%06d.bm",  "photo%06d.jpg", "Img%06d.bmp.gz"};
+  char name[64];
+  const long total = kBmps + kOthers;
+  for (long i = 0, b = 0, o = 0; i < total; ++i) {
+    if (b < kBmps && (o >= kOthers || b * total <= i * kBmps)) {
+      std::snprintf(name, sizeof name, kBmp[b % 3], static_cast<int>(b));
+      ++b;
+    } else {
+      std::snprintf(name, sizeof name, kOther[o % 7], static_cast<int>(o));
+      ++o;
+    }
+    const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return 0;
+    ::close(fd);
+  }
+  for (int i = 0; i < kFolders; ++i) {
+    std::snprintf(name, sizeof name, i % 10 ? "Folder%05d" : "Set%05d.bmp", i);
+    if (::mkdirat(dir, name, 0755) != 0) return 0;
+  }
+  ::close(dir);
+  // Marked done beside it: inside, the mark would be an entry too.
+  std::ofstream{done};
+  return entries;
+}
+
+int Rounds() {
+  const char* env = std::getenv("BENCH_ROUNDS");
+  return env != nullptr ? std::max(1, std::atoi(env)) : 9;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: screen_bench PICTURES_DIR\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR\n");
     return 2;
   }
-  const fs::path pictures = fs::absolute(argv[1]);
-  const int cold = Rounds("BENCH_COLD_ROUNDS", 3), warm = Rounds("BENCH_WARM_ROUNDS", 5);
+  const fs::path pixdeck = fs::absolute(argv[1]), bmprender = fs::absolute(argv[2]), peer = fs::absolute(argv[3]);
+  const fs::path pictures = fs::absolute(argv[4]);
+  const int rounds = Rounds();
+  Server x;
+  if (!x.Usable()) {
+    std::fprintf(stderr, "screen_bench: no X display with XTEST and shared memory (DISPLAY, libXtst.so.6)\n");
+    return 1;
+  }
 
-  std::string pattern = (fs::temp_directory_path() / "pixdeck-screenbench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path work = pattern;
-  // Next to the pictures, so that the links stay on their file system.
-  const fs::path folder = pictures / "screen";
+  // The drive: P: is a folder beside the pictures that holds the pictures'
+  // folder and the large folder, so that links stay on one file system.
+  const fs::path drive = pictures / "screen-drive";
+  const fs::path folder = drive / "screen";
   fs::create_directories(folder);
   for (std::size_t c = 0; c < std::size(kCases); ++c) {
-    Check(Link(pictures / kSmall, folder / SmallName(c)) && Link(pictures / kCases[c].file, folder / LargeName(c)),
+    Check(Link(pictures / kSmall, folder / Name(c, 'a')) && Link(pictures / kCases[c].file, folder / Name(c, 'b')),
           std::string("cannot place ") + kCases[c].file);
   }
-  uibench::MapDrives(work, {{'P', folder}});
-  std::vector<Samples> samples(std::size(kCases));
-  char oldCwd[4096];
-  if (!::getcwd(oldCwd, sizeof oldCwd) || ::chdir(folder.c_str()) != 0) return 1;
-  const int code = uibench::RunProgram([&] { Measure(folder, cold, warm, samples); });
-  Check(code == 0, "the program did not end normally");
-  Check(uibench::MessageBoxes() == 0, "the program showed a message box");
-  std::error_code ec;
-  fs::remove_all(work, ec);
-  fs::remove_all(folder, ec);
-  if (::chdir(oldCwd) != 0 || uibench::Failed()) return 1;
+  Check(Link(pictures / kSmall, folder / Name(std::size(kCases), 'a')) &&
+            Link(pictures / kTrueColour, folder / Name(std::size(kCases), 'b')),
+        "cannot place the true-colour picture");
+  std::string pattern = (fs::temp_directory_path() / "pixdeck-screenbench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  const fs::path config = pattern;
+  fs::create_directories(config / "pixdeck");
+  std::ofstream(config / "pixdeck" / "WIN.INI") << "[Drives]\nP=" << drive.string() << "\n";
+  const bool folderChosen = Chosen("folder of 1,000,000 entries");
+  std::size_t entries = 0;
+  if (folderChosen) {
+    entries = MakeMillion(drive / "m");
+    Check(entries != 0, "cannot make the folder of 1,000,000 entries");
+  }
 
-  std::printf("key press in list 1005 to the last pixel on the X server's screen, median ms\n");
-  std::printf("  (cold: after %.1f s on a small picture, %d rounds; warm: right after, %d rounds)\n",
-              kLook.count() / 1000.0, cold, warm);
-  std::printf("  %-20s %9s %9s %7s %9s %9s %7s   %s\n", "case", "cold", "read", "ratio", "warm", "read", "ratio",
-              "target");
-  for (std::size_t c = 0; c < std::size(kCases); ++c) {
-    if (!Chosen(c)) continue;
-    const Samples& s = samples[c];
-    const double cs = Median(s.coldShown), cr = Median(s.coldRead), ws = Median(s.warmShown),
-                 wr = Median(s.warmRead);
-    const bool met = cs <= kCases[c].target * cr && ws <= kCases[c].target * wr;
-    std::printf("  %-20s %9.1f %9.1f %6.2fx %9.1f %9.1f %6.2fx   <= %.1fx %s\n", kCases[c].label, cs, cr, cs / cr, ws,
-                wr, ws / wr, kCases[c].target, uibench::Verdict(met));
+  StartSamples ownStart, peerStart;
+  if (Chosen("start") && !failed) {
+    // Both in a folder of a few pictures, the program's start listing it.
+    TimeStart(x, pixdeck, folder, config, ownStart);
+    TimeStart(x, peer, folder, config, peerStart);
+    for (int r = 0; r < rounds && !failed; ++r) {
+      if (r % 2) {
+        TimeStart(x, peer, folder, config, peerStart);
+        TimeStart(x, pixdeck, folder, config, ownStart);
+      } else {
+        TimeStart(x, pixdeck, folder, config, ownStart);
+        TimeStart(x, peer, folder, config, peerStart);
+      }
+    }
+    ownStart.ms.erase(ownStart.ms.begin());
+    ownStart.rss.erase(ownStart.rss.begin());
+    peerStart.ms.erase(peerStart.ms.begin());
+    peerStart.rss.erase(peerStart.rss.begin());
   }
-  std::printf("where it went, median ms: key = press to the application, draw = on to the frame's\n"
-              "  paint (selection, handler, load, draw), screen = paint to the pixels read back\n");
-  std::printf("  %-20s %27s   %27s\n", "case", "cold: key   draw  screen", "warm: key   draw  screen");
-  for (std::size_t c = 0; c < std::size(kCases); ++c) {
-    if (!Chosen(c)) continue;
-    const Samples& s = samples[c];
-    std::printf("  %-20s %15.1f %6.1f %7.1f   %15.1f %6.1f %7.1f\n", kCases[c].label, Median(s.cold.key),
-                Median(s.cold.draw), Median(s.cold.screen), Median(s.warm.key), Median(s.warm.draw),
-                Median(s.warm.screen));
+
+  std::vector<Row> rows(std::size(kCases));
+  Timing message;
+  Listing listing;
+  Program p;
+  if (!failed) {
+    p.pid = Start(pixdeck, folder, config);
+    Check(FindProgram(x, p), "cannot find PixDeck's window, its frame and its lists on the screen");
+    Driver d(x, p, bmprender, folder);
+    if (!failed) Previews(x, p, d, folder, rounds, rows, message);
+    if (!failed && folderChosen) Folder(x, p, drive / "m", entries, rounds, listing);
+    Stop(p.pid);
   }
-  std::printf("  read: one plain read of the same file into fresh memory, cold after the same pause and a\n"
-              "  read of the small file, warm right after a read of the same file.\n");
+  std::error_code ec;
+  fs::remove_all(config, ec);
+  if (failed) return 1;
+
+  if (!ownStart.ms.empty()) {
+    std::printf("launch to the first frame on the screen, ms; resident memory after 3 s, MB (%d rounds)\n", rounds);
+    std::printf("  %-34s %23s  %23s\n", "", "min  median     max", "MB min  median     max");
+    for (auto [label, s] : {std::pair{"PixDeck", &ownStart}, std::pair{"bare Qt window, same controls", &peerStart}}) {
+      const Spread t = SpreadOf(s->ms), m = SpreadOf(s->rss);
+      std::printf("  %-34s %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f\n", label, t.min, t.median, t.max, m.min, m.median, m.max);
+    }
+    const double time = SpreadOf(ownStart.ms).median / SpreadOf(peerStart.ms).median;
+    const double memory = SpreadOf(ownStart.rss).median / SpreadOf(peerStart.rss).median;
+    std::printf("  PixDeck / bare window: time %.2fx (<= %.1fx) %s, memory %.2fx (<= %.1fx) %s\n", time, kStartTarget,
+                time <= kStartTarget ? "met" : "MISSED", memory, kStartTarget, memory <= kStartTarget ? "met" : "MISSED");
+  }
+  std::printf("key press in the BMP list to the frame on the X server's screen equal to bmprender's, ms,\n"
+              "  against one plain read of the same file in the same state (%d rounds, interleaved)\n", rounds);
+  for (auto [state, pick] : {std::pair{"warm: right after the same picture", &Row::warm},
+                             std::pair{"cold: after 3 s on another picture", &Row::cold},
+                             std::pair{"evicted: the file out of the page cache", &Row::evicted}}) {
+    std::printf(" %s\n", state);
+    PrintHeader("picture", "read min  median     max");
+    for (std::size_t c = 0; c < std::size(kCases); ++c) {
+      const Timing& t = rows[c].*pick;
+      if (std::strcmp(kCases[c].file, "8bit_1x1.bmp") == 0 && !t.shown.empty()) {
+        const Spread s = SpreadOf(t.shown), r = SpreadOf(t.read);
+        std::printf("  %-34s %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f  %6.2fx  (<= %.1f ms) %s\n", kCases[c].label, s.min,
+                    s.median, s.max, r.min, r.median, r.max, r.median > 0 ? s.median / r.median : 0, kOneByOneMs,
+                    s.median <= kOneByOneMs ? "met" : "MISSED");
+        continue;
+      }
+      // The evicted rows are told, not held to a target: the read of an
+      // evicted file is the kernel's own read-ahead at its best.
+      PrintTiming(kCases[c].label, t, pick == &Row::evicted ? 0 : kCases[c].target);
+    }
+  }
+  if (!message.shown.empty()) {
+    std::printf("key press on a true-colour picture (24-bit 4000x3000, no colour table) to its message box\n");
+    PrintHeader("", "read min  median     max");
+    PrintTiming("true-colour message box", message, 0);
+  }
+  if (!listing.warm.empty()) {
+    std::printf("Enter (the double-click) on a folder of 1,000,000 entries in the Dir/Drive List until both lists show\n"
+                "  their final contents, against one readdir pass over it (%d rounds, interleaved)\n", rounds);
+    PrintHeader("", "readdir min  median max");
+    PrintTiming("warm", Timing{listing.warm, listing.warmBare}, kListingTarget, "readdir");
+    PrintTiming("cold: after 3 s idle", Timing{listing.cold, listing.coldBare}, kListingTarget, "readdir");
+  }
   return 0;
 }

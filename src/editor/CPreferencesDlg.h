@@ -14,7 +14,8 @@ class CPreferencesDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
-  // Stores the field's whole text, then closes the dialog.
+  // Stores the field's whole text, then closes the dialog; a text the
+  // profile does not take is told, and the dialog stays up with it.
   void OnOK() override;
 
   DECLARE_MESSAGE_MAP()

@@ -1,5 +1,6 @@
 #include "platform/DlgDir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include "winapi/kernel/directory.h"
 #include "winapi/kernel/drive_path.h"
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/folder_listing.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
 #include "winapi/kernel/text.h"
 
@@ -45,8 +48,8 @@ int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std:
     // would cost a pass over a large folder at every Refresh and double-click.
     if (!(fileType & DDL_DIRECTORY)) return 0;
   }
-  if (fileType & DDL_DIRECTORY) return AppendFolderEntries(target, mask, filter, &items, nullptr);
-  return AppendFolderEntries(target, mask, filter, nullptr, &items);
+  if (fileType & DDL_DIRECTORY) return ListFolder(target, mask, filter, &items, nullptr);
+  return ListFolder(target, mask, filter, nullptr, &items);
 }
 
 }  // namespace
@@ -68,13 +71,29 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
   if (currentGone) {
     target = VanishedCurrentFolder();
   } else if (target.error != 0) {
+    errno = target.error;
     return FALSE;
   }
+  // A folder to move to must be one that can be read, also when the listing
+  // reads nothing of it (the drives alone); opening it is enough. One that
+  // may be entered but not read would become current with the BMP list
+  // still showing the files of the folder before, and a click on one of
+  // them would open a file of this folder under that name. The current
+  // folder itself, closed since it was entered, still lists the drives.
+  if (!currentGone && !NamesCurrentDirectory(split.folder)) {
+    if (int error = pixdeck::host::FolderReader(target.hostPath).Error()) {
+      errno = error;
+      return FALSE;
+    }
+  }
   std::vector<ListBoxItem> items;
-  if (Gather(target, mask, fileType, items) != 0) return FALSE;
+  if (int error = Gather(target, mask, fileType, items)) {
+    errno = error;
+    return FALSE;
+  }
   // Also for a mask alone: the process's working directory then surely is
   // the folder listed, so a bare name from the list opens that file.
-  if (!currentGone && !EnterDriveFolder(target)) return FALSE;
+  if (!currentGone && !EnterDriveFolder(target)) return FALSE;  // errno set
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);

@@ -22,7 +22,7 @@ constexpr UINT DDL_DRIVES = 0x4000;     // the drives, as [-x-]
 // than 0 gets the current drive and directory, "C:\" at a root, which raises
 // the field's change notification. A pattern whose drive or directory part
 // names nothing that exists, or a folder that cannot be read, changes
-// nothing at all: FALSE.
+// nothing at all: FALSE, with errno saying why.
 int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UINT fileType);
 
 // Copies the selected entry of list `listId` into `buffer` (at most

@@ -1,5 +1,6 @@
 #include "view/CPixDeckView.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/CBrush.h"
 #include "framework/CFile.h"
+#include "framework/CFileException.h"
 #include "framework/CFrameWnd.h"
 #include "framework/DDX.h"
 #include "platform/DlgDir.h"
@@ -83,13 +85,22 @@ void CPixDeckView::OnDoubleClickDirList() {
   char szSelection[kSelectionArea + 2];
   szSelection[0] = '\0';
   DlgDirSelectExA(m_hWnd, szSelection, kSelectionArea, IDC_DIRLIST);
+  std::string folder = GetFullDrivePath(szSelection);
+  if (folder.size() > 3 && folder.ends_with('\\')) folder.pop_back();
   std::strcat(szSelection, "*.");
-  ListFolder(szSelection);
+  if (ListFolder(szSelection)) return;
+  // The entry stays where it was, and so does everything else: without a
+  // word the double-click would look ignored, or the folder empty.
+  const int error = errno;
+  CString message;
+  AfxFormatString1(message, AfxFileErrorMessage(CFileException::OsErrorToException(error)), folder.c_str());
+  AfxMessageBox(message);
 }
 
-void CPixDeckView::ListFolder(char* pszPattern) {
-  DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES);
+BOOL CPixDeckView::ListFolder(char* pszPattern) {
+  if (!DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DRIVES)) return FALSE;
   DlgDirListA(m_hWnd, pszPattern, IDC_DIRLIST, IDC_DIRECTORY, DDL_DIRECTORY);
+  return TRUE;
 }
 
 void CPixDeckView::StartAt(LPCSTR lpszDrivePath, BOOL bFolder) {

@@ -40,7 +40,9 @@ class CPixDeckView : public CFormView {
   int LoadPreview(const char* pszFileName);
   // The two listings of a double-click on a folder: the drives, then the
   // folder's subdirectories; the directory field's change lists its files.
-  void ListFolder(char* pszPattern);
+  // FALSE, with errno set and nothing changed, when the folder cannot be
+  // listed.
+  BOOL ListFolder(char* pszPattern);
   void CalcImageViewRect();
 
  private:

@@ -65,6 +65,10 @@ void ProgramTest::SetUp() {
   dir_ = pattern;
   fs::create_directories(dir_ / "config");
   setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  // The drive map is the process's own: without this a test would see the
+  // drives of the one before it until its program starts, and a drive path
+  // it takes beforehand would name a place of that other test.
+  InitDrives();
   SetShellDialogs(&dialogs_);
 }
 
@@ -212,4 +216,5 @@ void ProgramTest::StartInPicturesOnP() {
 void ProgramTest::WriteSystemProfile(const std::string& text) {
   fs::create_directories(dir_ / "config" / "pixdeck");
   std::ofstream(dir_ / "config" / "pixdeck" / "WIN.INI", std::ios::binary) << text;
+  InitDrives();  // the map follows the profile, as the program's start takes it up
 }

@@ -72,7 +72,7 @@ class ProgramTest : public ::testing::Test {
   static void DoubleClickEntry(int listId, const std::string& text);
   // The process's current drive and directory.
   static std::string CurrentDirectory();
-  // Writes WIN.INI into the test's settings folder.
+  // Writes WIN.INI into the test's settings folder and takes up its drive map.
   void WriteSystemProfile(const std::string& text);
   // The program starts in `folder`, as when started there; the test's own
   // working directory comes back at the end.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -220,6 +221,67 @@ TEST_F(NavigationTest, RefreshInAFolderRemovedFromOutsideListsTheDrives) {
       EXPECT_EQ(Entries(IDC_BMPLIST), Names{"o.bmp"});
     });
   }
+}
+
+// A folder that cannot be listed: gone since it was listed, or, for a user
+// whom the host's permissions hold, one that may be entered but not read,
+// or not even entered. A double-click on it tells why and changes nothing:
+// the current directory, the field and both lists stay as they were, so
+// the BMP list never offers files of a folder other than the current one.
+TEST_F(NavigationTest, ADoubleClickOnAFolderThatCannotBeListedTellsWhyAndChangesNothing) {
+  const struct {
+    const char* name;
+    mode_t mode;  // 0 for a folder removed instead
+    const char* why;
+  } cases[] = {
+      {"Gone", 0, "no such file or folder"},
+      {"EnterOnly", 0311, "access denied"},
+      {"Closed", 0300, "access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.mode != 0 && geteuid() == 0) continue;  // the permissions do not hold for root
+    const fs::path folder = dir_ / "pics" / c.name;
+    fs::create_directories(folder);
+    MakeFile(std::string("pics/") + c.name + "/a.bmp", "BM");  // named as a file of P:\ is
+    dialogs_.boxes.clear();
+    RunProgram([&] {
+      DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+      const Names dirs = Entries(IDC_DIRLIST);
+      ASSERT_NE(std::find(dirs.begin(), dirs.end(), std::string("[") + c.name + "]"), dirs.end());
+      if (c.mode == 0)
+        fs::remove_all(folder);
+      else
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+      DoubleClickEntry(IDC_DIRLIST, std::string("[") + c.name + "]");
+      ASSERT_EQ(dialogs_.boxes.size(), 1u);
+      EXPECT_EQ(dialogs_.boxes[0].text, std::string("Unable to open P:\\") + c.name + ": " + c.why + ".");
+      EXPECT_EQ(CurrentDirectory(), "P:\\");
+      EXPECT_EQ(FieldText(), "P:\\");
+      EXPECT_EQ(Entries(IDC_DIRLIST), dirs);
+      EXPECT_EQ(Entries(IDC_BMPLIST), kRootBmps);
+    });
+    ::chmod(folder.c_str(), 0755);
+    fs::remove_all(folder);
+  }
+}
+
+// The folder the user is in is closed from outside (read permission taken
+// away, entering left): Refresh still lists the drives, and the folder
+// stays current. Not for root, whom the permissions do not hold.
+TEST_F(NavigationTest, RefreshInAFolderClosedFromOutsideListsTheDrives) {
+  if (geteuid() == 0) GTEST_SKIP() << "the permissions do not hold for root";
+  RunProgram([this] {
+    DoubleClickEntry(IDC_DIRLIST, "[-p-]");
+    DoubleClickEntry(IDC_DIRLIST, "[Holiday]");
+    ASSERT_EQ(::chmod((dir_ / "pics/Holiday").c_str(), 0311), 0);
+    ClickRefresh();
+    EXPECT_EQ(Entries(IDC_DIRLIST), kDrives);
+    EXPECT_EQ(FieldText(), "");
+    EXPECT_EQ(CurrentDirectory(), "P:\\Holiday");
+    ::chmod((dir_ / "pics/Holiday").c_str(), 0755);
+  });
+  EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
 TEST_F(NavigationTest, ADoubleClickWithNothingSelectedListsTheCurrentDirectory) {

@@ -1,10 +1,14 @@
 // The Preferences dialog: the editor's location read afresh from WIN.INI at
 // every opening, stored whole at OK and never otherwise, with every other
 // byte of the profile left as it was.
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -208,24 +212,106 @@ TEST_F(PreferencesTest, SetByKeyboardAlone) {
 }
 
 // Pipes in place of both profiles: the program starts, the dialog shows an
-// empty field, OK stores nothing, and the program ends normally with the
-// pipes left as they are.
+// empty field, OK stores nothing (and says so), and the program ends
+// normally with the pipes left as they are.
 TEST_F(PreferencesTest, PipesAsProfilesNeitherBlockNorBreakTheProgram) {
   fs::create_directories(WinIni().parent_path());
   const fs::path settings = WinIni().parent_path() / "pixdeck.INI";
   ASSERT_EQ(mkfifo(WinIni().c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
   const int code = RunProgram([] {
-    EXPECT_TRUE(Open(CloseBy::OkButton, [](HWND dialog) {
+    EXPECT_TRUE(Open(CloseBy::CancelButton, [](HWND dialog) {
       EXPECT_EQ(Text(GetDlgItem(dialog, IDC_EDITOR)), "");
       Type(dialog, QStringLiteral("/usr/bin/ed"));
+      Close(dialog, CloseBy::OkButton);
     }));
     EXPECT_EQ(Shown(), "");
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::is_fifo(WinIni()));
   EXPECT_TRUE(fs::is_fifo(settings));
-  EXPECT_TRUE(dialogs_.boxes.empty()) << "a failed profile write is not reported";
+  EXPECT_EQ(dialogs_.boxes.size(), 1u) << "the location OK could not store is told";
+}
+
+// A WIN.INI that cannot take the location, or a location it cannot keep:
+// OK tells why and where, and the dialog stays up with the text, so that
+// nothing the user typed is lost; Cancel then leaves the profile as it was.
+TEST_F(PreferencesTest, ALocationTheProfileDidNotTakeIsToldAndStaysInTheDialog) {
+  const std::string before = "[PixDeck]\nEditor=/usr/bin/old\n";
+  int heldLock = -1;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    QString typed;  // pasted, as a line break cannot be typed into the field
+    const char* why;
+  } cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, QStringLiteral("/usr/bin/ed"),
+       "it is not a regular file"},
+      {"read-only",
+       [&](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << before;
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       QStringLiteral("/usr/bin/ed"), "access denied"},
+      {"larger than 32 MB",
+       [&](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << before;
+         fs::resize_file(p, (32u << 20) + 1);  // a hole: no disk is used for it
+       },
+       QStringLiteral("/usr/bin/ed"), "the file is larger than 32 MB"},
+      {"a line break in the location", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << before; },
+       QStringLiteral("/usr/bin/ed\n[Drives]"), "the location holds a line break, which the file cannot keep"},
+      // Another writer holds the lock throughout, as one stopped mid-write
+      // would: the write gives up instead of freezing the dialog.
+      {"held by another writer",
+       [&](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << before;
+         heldLock = ::open((p.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+         ASSERT_GE(heldLock, 0);
+         ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
+       },
+       QStringLiteral("/usr/bin/ed"), "another program is writing it; try again in a moment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(WinIni().parent_path());
+    heldLock = -1;
+    c.make(WinIni());
+    const fs::file_type kind = fs::status(WinIni()).type();
+    const std::uintmax_t size = kind == fs::file_type::regular ? fs::file_size(WinIni()) : 0;
+    dialogs_.boxes.clear();
+    RunProgram([&] {
+      EXPECT_TRUE(Open(CloseBy::CancelButton, [&](HWND dialog) {
+        QLineEdit* field = Field(dialog);
+        field->selectAll();
+        QApplication::clipboard()->setText(c.typed);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(field->text(), c.typed);
+        Close(dialog, CloseBy::OkButton);
+        Settle();
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(dialogs_.boxes[0].text,
+                  "The location of the viewer could not be saved in " + DrivePath(WinIni()) + ": " + c.why + ".");
+        EXPECT_EQ(dialogs_.boxes[0].caption, "PixDeck");
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays up";
+        EXPECT_EQ(field->text(), c.typed) << "with the text as it was";
+      }));
+    });
+    EXPECT_EQ(fs::status(WinIni()).type(), kind);
+    if (kind == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(WinIni()), size);
+      std::ifstream in(WinIni(), std::ios::binary);
+      std::string head(before.size(), '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      EXPECT_EQ(head, before);
+    }
+    if (heldLock >= 0) {
+      ::close(heldLock);
+      fs::remove(WinIni().string() + ".lock");
+    }
+    fs::permissions(WinIni(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(WinIni());
+  }
 }
 
 TEST_F(PreferencesTest, AValueChangedOutsideTheProgramShowsAtTheNextOpening) {

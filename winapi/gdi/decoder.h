@@ -79,6 +79,15 @@ class RowDecoder {
   // skipping the codes from where the previous fork left it, so that one
   // cheap pass finds every band's start.
   virtual std::unique_ptr<RowDecoder> Fork(i64 m) = 0;
+  // Finds, on up to `threads` threads, where enough rows start that a fork
+  // at any row costs a small share of the picture, each thread taking
+  // pieces of at least `pieceBytes` of the pixel buffer; false where the
+  // decoder has no such pass (then Fork, above, is the way) or the buffer
+  // holds fewer than two pieces. Called before this decoder draws anything.
+  virtual bool PrepareForks(int threads, std::size_t pieceBytes) { return false; }
+  // After PrepareForks returned true: a decoder for memory rows from m on,
+  // for m in any order and from several threads at once.
+  virtual std::unique_ptr<RowDecoder> ForkPrepared(i64 m) const { return nullptr; }
 };
 
 // The decoder for the header's format, or null when it is not one that is

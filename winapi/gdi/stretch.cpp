@@ -30,6 +30,10 @@ using namespace gdi_stretch;
 // other programs) is not worth it.
 constexpr i64 kWorthSharing = i64{1} << 20;
 constexpr int kFewestForRunLength = 4;
+// Each thread that looks for where run-length bands start walks pieces of
+// the codes of at least this size: a walk needs some hundred bytes to meet
+// the true codes, and waking a thread for less would not pay.
+constexpr std::size_t kRunLengthPiece = std::size_t{64} << 10;
 // What the bands drawing at once may hold beside the plans, and beside the
 // picture's own bytes, of which they may add a sixteenth: a band's buffers
 // follow the columns it reads, which a wide picture makes many, and a small
@@ -64,11 +68,7 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
   const std::size_t memory = kBandMemory + pictureBytes / 16;
   const std::size_t perBand = std::max<std::size_t>(1, BandBytes(decoder, hp));
   const int threads = static_cast<int>(std::min<std::size_t>(RenderThreads(), std::max<std::size_t>(1, memory / perBand)));
-  // Finding where the run-length bands start can cost most of a decoding
-  // pass when the runs are short: with few threads beside it nothing is
-  // gained.
-  const int fewest = runLength ? kFewestForRunLength : 2;
-  if (threads < fewest || work < kWorthSharing || rows < 2) {
+  if (threads < 2 || work < kWorthSharing || rows < 2) {
     Resample(decoder, hp, vp, at, 0, rows);
     return true;
   }
@@ -85,18 +85,32 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
     order[b] = b;
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bands[a].first < bands[b].first; });
-  // Every band's decoder is made before any band draws. Bands that waited
-  // one by one for the pass that finds their run-length start would each
-  // need waking, which on a busy machine cost more than the overlap saved.
+  // Run-length bands start where the codes of the rows before them end:
+  // found on all threads where the decoder can, each band then forking
+  // itself; else in one pass here, before any band draws, which with few
+  // threads beside it gains nothing when the runs are short. Bands that
+  // waited one by one for that pass would each need waking, which on a busy
+  // machine cost more than the overlap saved.
+  bool prepared = false;
+  try {
+    prepared = runLength && decoder.PrepareForks(threads, kRunLengthPiece);
+  } catch (...) {
+    return false;
+  }
+  if (runLength && !prepared && threads < kFewestForRunLength) {
+    Resample(decoder, hp, vp, at, 0, rows);
+    return true;
+  }
   std::vector<std::unique_ptr<RowDecoder>> forks(count);
   std::atomic<bool> failed{false};
   try {
-    for (int i = 0; i < count; ++i) forks[i] = decoder.Fork(bands[order[i]].first);
+    for (int i = 0; i < count && !prepared; ++i) forks[i] = decoder.Fork(bands[order[i]].first);
   } catch (...) {
     return false;
   }
   RunBands(count, threads, [&](int i) {
     try {
+      if (prepared) forks[i] = decoder.ForkPrepared(bands[order[i]].first);
       Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
     } catch (...) {
       failed.store(true);

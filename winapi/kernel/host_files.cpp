@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 #include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
@@ -78,6 +79,32 @@ Status StatusOf(const std::string& path) {
   status.kind = KindOf(st.st_mode);
   status.mode = st.st_mode & 07777;
   return status;
+}
+
+bool FolderStamp::operator==(const FolderStamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified[0] == other.modified[0] && modified[1] == other.modified[1] && changed[0] == other.changed[0] &&
+         changed[1] == other.changed[1];
+}
+
+bool StampOf(const std::string& path, FolderStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified[0] = st.st_mtim.tv_sec;
+  stamp.modified[1] = st.st_mtim.tv_nsec;
+  stamp.changed[0] = st.st_ctim.tv_sec;
+  stamp.changed[1] = st.st_ctim.tv_nsec;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const struct timespec& later = (st.st_mtim.tv_sec > st.st_ctim.tv_sec ||
+                                  (st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec > st.st_ctim.tv_nsec))
+                                     ? st.st_mtim
+                                     : st.st_ctim;
+  stamp.age = static_cast<double>(now.tv_sec - later.tv_sec) + (now.tv_nsec - later.tv_nsec) / 1e9;
+  return true;
 }
 
 int CheckFolder(const std::string& path) {

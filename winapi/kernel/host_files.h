@@ -31,6 +31,17 @@ struct Status {
 };
 // Links followed.
 Status StatusOf(const std::string& path);
+// What changes when a folder's entries do: its identity and its times, as
+// finely as the host keeps them, and how long ago (in seconds, by the real
+// clock) the later of its two times was.
+struct FolderStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified[2] = {0, 0}, changed[2] = {0, 0};  // seconds, nanoseconds
+  double age = 0;
+  bool operator==(const FolderStamp& other) const;
+};
+// Links followed; false when the path cannot be looked at.
+bool StampOf(const std::string& path, FolderStamp& stamp);
 // 0 for a folder (or a link to one), else the errno, ENOTDIR for another kind.
 int CheckFolder(const std::string& path);
 // True when both paths name the same file or folder (links followed).

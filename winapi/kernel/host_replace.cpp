@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "winapi/kernel/host_files.h"
 #include "winapi/kernel/host_paths.h"
@@ -100,15 +103,24 @@ FileLock::~FileLock() {
 // A holder that waited on a lock file whose holder removed it meanwhile
 // holds a lock that guards nothing, so it starts over.
 int FileLock::Acquire(const std::string& lockPath) {
+  // A write holds the lock for the moment it takes. One held far longer
+  // (its writer stopped or hung, or some other program keeping it) is given
+  // up on with EWOULDBLOCK, to be told, where a wait without end would
+  // freeze the window that asked for the write, or the program's exit.
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto pause = std::chrono::milliseconds(1);
   for (;;) {
     int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
     int error = 0;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
         error = errno;
         break;
       }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
     struct stat held {};
     struct stat named {};

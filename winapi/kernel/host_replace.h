@@ -4,6 +4,7 @@
 // (0: success).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,12 @@ void RemoveStaleTemporaries(const std::string& path);
 // points nowhere yet names the file to create.
 int FollowLinks(const std::string& start, std::string& path);
 
+// How long Acquire waits for a lock held by another writer.
+inline constexpr std::chrono::seconds kLockPatience{5};
+
 // An exclusive lock through a file beside the one it guards, removed again
-// by its holder.
+// by its holder. Acquire fails with EWOULDBLOCK when another holder keeps
+// the lock for longer than kLockPatience.
 class FileLock {
  public:
   FileLock() = default;

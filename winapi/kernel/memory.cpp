@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 
 #include "winapi/kernel/host_limits.h"
 #include "winapi/kernel/host_mapping.h"
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22  // Linux 5.14 and later; the C library may not name it yet
+#endif
 
 namespace {
 
@@ -161,6 +166,44 @@ void AddResourceLimitRoom(MemoryRoom& room) {
   if (limitsData) room.data = left(data.rlim_cur, dataBytes);
 }
 
+// Whether every page of [base, base + length) is in the page cache; asked
+// a stretch at a time, so that it allocates nothing.
+bool AllResident(void* base, std::size_t length) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  unsigned char in[4096];
+  auto* at = static_cast<unsigned char*>(base);
+  const std::size_t pages = (length + page - 1) / page;
+  for (std::size_t done = 0; done < pages;) {
+    const std::size_t n = std::min(pages - done, sizeof in);
+    if (mincore(at + done * page, n * page, in) != 0) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if ((in[i] & 1) == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// A file view whose pages are not all in memory, as the first look at a
+// folder finds its files on disk, is brought in here, from its first page to
+// its last, before the draw's threads touch it at scattered places: the
+// kernel then reads ahead as for one long read, where each of the threads'
+// faults would read a little of its own (a 100 MB picture dropped from the
+// cache drew in half the time, a 12 MB one in about the time of one read of
+// it instead of 1.3 times). A view already in memory costs only the look at
+// which pages are. Left to the faults, which bring in only
+// the pages the draw reads: a file mostly of holes (bytes never written,
+// which would all be made as pages here) and a view too large for the
+// memory there is, whose first pages would be gone again before the draw.
+void BringInOrder(int fd, void* base, std::size_t length) {
+  if (AllResident(base, length)) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2)
+    return;
+  if (length > pixdeck::host::MachineMemoryAvailable() / 2) return;
+  // Older kernels refuse the advice; the faults then bring the pages in.
+  madvise(base, length, MADV_POPULATE_READ);
+}
+
 }  // namespace
 
 std::size_t BlockFootprint(std::size_t size) {
@@ -218,9 +261,6 @@ BOOL VirtualFree(void* address, std::size_t size, DWORD freeType) {
 
 const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
   InstallBusHandler();
-  // The pages come in as the draw first reads them, on all its threads at
-  // once; bringing them all in here first took one thread through every
-  // page, seconds for a large file with holes.
   const pixdeck::host::FileMapping mapped = pixdeck::host::MapReadOnly(fd, offset, size);
   if (mapped.base == nullptr) return nullptr;
   const auto from = reinterpret_cast<std::uintptr_t>(mapped.base);
@@ -238,6 +278,9 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
     munmap(mapped.base, mapped.length);
     return nullptr;
   }
+  // Guarded first, as every view: pages past an end cut meanwhile are only
+  // refused here (no bus error), and the guard serves them when read.
+  BringInOrder(fd, mapped.base, mapped.length);
   return view;
 }
 

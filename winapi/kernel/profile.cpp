@@ -144,9 +144,13 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (section == nullptr) return key == nullptr && value == nullptr ? TRUE : FALSE;  // a flush: nothing is held back
   std::string sectionName(TrimBlanks(section));
   std::string keyName = key == nullptr ? std::string() : std::string(TrimBlanks(key));
-  if (!IsSectionName(sectionName)) return FALSE;
-  if (key != nullptr && !IsKeyName(keyName)) return FALSE;
-  if (value != nullptr && HasLineBreak(value)) return FALSE;
+  // A text refused for what it holds says so (EILSEQ), apart from a file
+  // that cannot be written, so that a caller can tell the user which it was.
+  if (!IsSectionName(sectionName) || (key != nullptr && !IsKeyName(keyName)) ||
+      (value != nullptr && HasLineBreak(value))) {
+    errno = EILSEQ;
+    return FALSE;
+  }
   return Rewrite(fileName, [&](const std::string& old) {
     return pixdeck::ini::Edit(old, sectionName, key == nullptr ? nullptr : keyName.c_str(), value);
   });

@@ -35,6 +35,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR 
 // they would read back as other keys or sections than the ones written.
 // Fails, leaving the profile as it is, for one that is no regular file, is
 // too large to read or has no write permission (the read-only attribute).
+// errno tells why: EILSEQ for a refused text, EINVAL for no regular file,
+// EFBIG for too large, EACCES for read-only, else the host's own error.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
 // Changes keys of one section from what the file holds at the moment of the

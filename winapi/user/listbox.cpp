@@ -393,8 +393,9 @@ void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> items) {
   ListBoxView* view = ViewOf(listBox);
   if (!view) return;
   // One sort and one reset: adding entries one by one to a sorted view is
-  // what makes large folders slow.
-  if (listBox->style & LBS_SORT) pixdeck::SortNames(items);
+  // what makes large folders slow. A listing comes sorted already: one look
+  // at its order costs a fraction of sorting it again.
+  if ((listBox->style & LBS_SORT) && !std::is_sorted(items.begin(), items.end(), EntryLess)) pixdeck::SortNames(items);
   view->Model()->Reset(std::move(items));
   view->Settle();
 }

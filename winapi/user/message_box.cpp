@@ -109,18 +109,29 @@ void CentreOverOwner(HWND box, HWND owner) {
   RECT mine{};
   GetWindowRect(box, &mine);
   RECT area{};
-  if (!owner || !GetWindowRect(owner, &area)) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect avail = screen->availableGeometry();
-    const qreal ratio = screen->devicePixelRatio();
-    area = RECT{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
-                ToDevice(avail.bottom() + 1, ratio)};
+  const bool overOwner = owner && GetWindowRect(owner, &area);
+  // The screen the owner stands on, or the main one.
+  QScreen* screen = nullptr;
+  if (overOwner) {
+    if (WindowRecord* rec = Record(owner); rec && rec->widget) screen = rec->widget->screen();
   }
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect avail = screen->availableGeometry();
+  const qreal ratio = screen->devicePixelRatio();
+  const RECT room{ToDevice(avail.left(), ratio), ToDevice(avail.top(), ratio), ToDevice(avail.right() + 1, ratio),
+                  ToDevice(avail.bottom() + 1, ratio)};
+  if (!overOwner) area = room;
   const int width = mine.right - mine.left;
   const int height = mine.bottom - mine.top;
-  MoveWindow(box, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
-             width, height, FALSE);
+  // Kept on the screen: a box wider than an owner at the screen's edge
+  // would otherwise stand partly off it, its icon or its buttons out of
+  // reach where no window manager moves it back.
+  const int x = std::clamp(area.left + (area.right - area.left - width) / 2, room.left,
+                           std::max<int>(room.left, room.right - width));
+  const int y = std::clamp(area.top + (area.bottom - area.top - height) / 2, room.top,
+                           std::max<int>(room.top, room.bottom - height));
+  MoveWindow(box, x, y, width, height, FALSE);
 }
 
 int DialogMessageBox(const MessageBoxRequest& request, HWND owner) {

@@ -205,7 +205,8 @@ int DialogMessageBox(const MessageBoxRequest& request, HWND owner);
 // What Escape or the close box answer for a box of `type`: Cancel where it
 // has one, else the answer that commits to nothing (No, or OK alone).
 int MessageBoxClosedAnswer(UINT type);
-// Places a pop-up over the middle of its owner, or of the screen without one.
+// Places a pop-up over the middle of its owner, or of the screen without one,
+// and wholly on that screen.
 void CentreOverOwner(HWND box, HWND owner);
 // The state a dialog procedure of ours keeps for one run of its dialog:
 // handed over as WM_INITDIALOG's parameter and kept in the dialog's user

@@ -1,10 +1,13 @@
 // Starting and stopping the window system: the Qt application, the filters
 // that every window depends on, and the clean-up that lets a next run in the
 // same process start afresh.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
 
+#include "winapi/kernel/folder_listing.h"
 #include "winapi/user/window_record.h"
 
 using namespace user_internal;
@@ -32,6 +35,14 @@ BOOL InitWindowSystem(int argc, char** argv) {
   InstallKeyFilter();
   InstallX11EventFilter();
   InstallEndRequests();
+  // A folder's listing is kept for the one user action that lists it more
+  // than once; when the system goes back to waiting, the action is over.
+  static QPointer<QAbstractEventDispatcher> connected;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher != nullptr && connected != dispatcher) {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { ForgetFolderListings(); });
+    connected = dispatcher;
+  }
   InstallDisplayLostWatch();
   return TRUE;
 }

@@ -156,5 +156,104 @@ TEST(BandsOfRunLengthWithDeltas, DrawWhatOneThreadDraws) {
   gdi_stretch::SetRenderThreads(0);
 }
 
+// Run-length codes long enough that the threads split them to find where
+// the bands start, built so that a walk from an arbitrary even byte goes
+// astray: absolute runs whose pixels read as codes (ends of line, deltas,
+// ends of bitmap, further absolute runs).
+enum class Astray {
+  // Pixels drawn from the escape codes' bytes, runs of every length.
+  CodeLikePixels,
+  // Every absolute run 254 pixels of 0 and 254 alternately, each row a few
+  // kilobytes of them: a walk that starts inside one jumps to the same
+  // place in the next and meets the true codes only rows later, if ever.
+  JumpsRunToRun,
+  // Rows of a few hundred kilobytes with pixels that read as codes, every
+  // second row left half way by a delta down: no end of line near where a
+  // walk from inside them meets the true codes, so the column is not known,
+  // and a band that starts after the delta needs it.
+  RowsLongerThanAPiece,
+};
+
+std::vector<std::uint8_t> EncodeAstray(Generator& g, Astray kind, int bits, int width, int height) {
+  std::vector<std::uint8_t> out;
+  auto codeLike = [&] {
+    static constexpr std::uint8_t kBytes[] = {0, 0, 0, 0, 1, 2, 3, 4, 254, 255};
+    return kBytes[g.In(0, 9)];
+  };
+  for (int y = 0; y < height; ++y) {
+    bool down = kind == Astray::RowsLongerThanAPiece && y % 2 == 0 && y + 1 < height;
+    for (int x = 0; x < width;) {
+      const int left = width - x;
+      if (down && x >= width / 2) {
+        out.insert(out.end(), {0, 2, 5, 1});
+        x += 5;
+        ++y;
+        down = false;
+      } else if (kind == Astray::CodeLikePixels && g.In(0, 3) != 0 && left >= 3) {
+        const int n = g.In(3, std::min(left, 255));
+        out.insert(out.end(), {0, static_cast<std::uint8_t>(n)});
+        const int bytes = bits == 8 ? n : (n + 1) / 2;
+        for (int i = 0; i < bytes; ++i) out.push_back(codeLike());
+        if (bytes % 2) out.push_back(0);
+        x += n;
+      } else if (kind != Astray::CodeLikePixels && left >= 254) {
+        const int n = 254;
+        out.insert(out.end(), {0, static_cast<std::uint8_t>(n)});
+        const int bytes = bits == 8 ? n : n / 2;
+        for (int i = 0; i < bytes; ++i)
+          out.push_back(kind == Astray::JumpsRunToRun ? (i % 2 == 0 ? 0 : 254) : codeLike());
+        if (bytes % 2) out.push_back(0);
+        x += n;
+      } else if (kind == Astray::CodeLikePixels && g.In(0, 40) == 0 && y + 2 < height) {
+        const int to = g.In(x, width - 1);
+        const int down = g.In(0, 2);
+        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(std::min(to - x, 255)), static_cast<std::uint8_t>(down)});
+        x += std::min(to - x, 255);
+        y += down;
+      } else {
+        const int n = g.In(1, std::min(left, 255));
+        out.insert(out.end(), {static_cast<std::uint8_t>(n), codeLike()});
+        x += n;
+      }
+    }
+    out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+TEST(BandsOfLongRunLengthCodes, DrawWhatOneThreadDraws) {
+  Generator g{std::mt19937(9091)};
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = i * 0x030507 + 0x10;
+  struct Case {
+    const char* name;
+    Astray kind;
+    BandCase call;
+  };
+  const Case cases[] = {
+      {"CodeLikePixels", Astray::CodeLikePixels, {"", 1600, 1300, 160, 130, {0, 0, 160, 130, 0, 0, 1600, 1300}, 0}},
+      {"CodeLikePixelsPartly", Astray::CodeLikePixels,
+       {"", 1600, 1300, 300, 250, {5, 3, 290, 240, 99, 201, 1400, 1000}, 0}},
+      {"JumpsRunToRun", Astray::JumpsRunToRun, {"", 5080, 400, 200, 100, {0, 0, 200, 100, 0, 0, 5080, 400}, 0}},
+      {"RowsLongerThanAPiece", Astray::RowsLongerThanAPiece,
+       {"", 254 * 1200, 12, 200, 12, {0, 0, 200, 12, 0, 0, 254 * 1200, 12}, 0}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [bits, compression] : {std::pair{8, BI_RLE8}, std::pair{4, BI_RLE4}}) {
+      const BandCase& call = c.call;
+      Stored s{std::string(c.name) + " RLE" + std::to_string(bits),
+               MakeHeader(bits, call.width, call.height, static_cast<DWORD>(compression), table, bits == 8 ? 256 : 16)};
+      s.dib.bits = EncodeAstray(g, c.kind, bits, call.width, call.height);
+      ASSERT_GT(s.dib.bits.size(), std::size_t{1} << 19) << s.format << ": too short to be split";
+      const std::vector<std::uint32_t> alone = Draw(s, call, 1);
+      for (int threads : {2, 3, 7, 16}) {
+        EXPECT_TRUE(Draw(s, call, threads) == alone) << s.format << " on " << threads << " threads";
+      }
+    }
+  }
+  gdi_stretch::SetRenderThreads(0);
+}
+
 }  // namespace
 }  // namespace gdi_test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "temp_tree.h"
 #include "winapi/kernel/memory.h"
 
 namespace {
@@ -108,6 +113,67 @@ TEST(MemoryAvailable, RoomUnderEachResourceLimit) {
     GTEST_SKIP() << "the limits are held down from outside";
   }
   EXPECT_EXIT(RoomUnderLimits(), ::testing::ExitedWithCode(0), "");
+}
+
+// The pages of [view, view + size) that are in the page cache.
+std::size_t ResidentPages(const void* view, std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((size + page - 1) / page);
+  if (mincore(const_cast<void*>(view), size, in.data()) != 0) return SIZE_MAX;
+  std::size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+// A file view of a picture not in memory has its pages read in at once, as
+// one long read, so that the draw's threads find them there; a file mostly
+// of holes is left to be read as it is touched, so that its never-written
+// bytes are not all made into pages.
+TEST(MapFileView, ReadsInAFileNotInMemoryButNotOneOfHoles) {
+  void* probe = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool canPopulate = madvise(probe, 4096, 22 /* MADV_POPULATE_READ */) == 0;
+  munmap(probe, 4096);
+  if (!canPopulate) GTEST_SKIP() << "the kernel cannot read a mapping in ahead";
+
+  struct Case {
+    const char* name;
+    std::size_t size;     // the file's size
+    std::size_t written;  // bytes written from its start; the rest a hole
+    bool readIn;
+  } const cases[] = {
+      {"written whole", std::size_t{8} << 20, std::size_t{8} << 20, true},
+      {"mostly a hole", std::size_t{64} << 20, std::size_t{64} << 10, false},
+  };
+  TempTree tree;
+  for (const Case& c : cases) {
+    const std::string path = tree.Path(c.name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << c.name;
+    std::vector<unsigned char> bytes(c.written);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())) << c.name;
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0) << c.name;
+    ASSERT_EQ(fsync(fd), 0) << c.name;
+    ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0) << c.name;
+    const BYTE* view = MapFileView(fd, 0, c.size);
+    ASSERT_NE(view, nullptr) << c.name;
+    const std::size_t pages = c.size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t resident = ResidentPages(view, c.size);
+    // Without the reading in, none would be there yet; a few may have been
+    // taken back since, where memory is short.
+    if (c.readIn) {
+      EXPECT_GE(resident, pages * 9 / 10) << c.name;
+    } else {
+      EXPECT_LT(resident, pages / 2) << c.name;
+    }
+    EXPECT_EQ(std::memcmp(view, bytes.data(), bytes.size()), 0) << c.name;
+    if (c.written < c.size) {
+      EXPECT_EQ(view[c.size - 1], 0) << c.name;
+    }
+    EXPECT_TRUE(VirtualFree(const_cast<BYTE*>(view), 0, MEM_RELEASE)) << c.name;
+    close(fd);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include "user_test_support.h"
 #include "winapi/user/shell_dialogs.h"
@@ -164,6 +165,49 @@ TEST_F(MessageBoxTest, ShowsItsIconAndKeepsAmpersandsAndLongTextWhole) {
   });
   EXPECT_EQ(spoken, text);
   EXPECT_TRUE(fits);
+}
+
+// A box wider than its owner is centred over it, and kept on the screen
+// when the owner stands at an edge: no part of it, its icon or its buttons,
+// may be out of reach where no window manager moves it back.
+TEST_F(MessageBoxTest, StandsOverItsOwnerAndWhollyOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect avail = screen->availableGeometry();
+  const qreal ratio = screen->devicePixelRatio();
+  const RECT room{static_cast<LONG>(avail.left() * ratio), static_cast<LONG>(avail.top() * ratio),
+                  static_cast<LONG>((avail.right() + 1) * ratio), static_cast<LONG>((avail.bottom() + 1) * ratio)};
+  const std::string text = "The location could not be saved in " + std::string(60, 'x') + ": access denied.";
+  const struct {
+    const char* name;
+    int x, y;  // the owner's top-left corner, 120 x 90 device pixels
+    bool centred;
+  } cases[] = {
+      {"in the middle", (room.left + room.right) / 2 - 60, (room.top + room.bottom) / 2 - 45, true},
+      {"at the top-left corner", room.left, room.top, false},
+      {"at the bottom-right corner", room.right - 120, room.bottom - 90, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoveWindow(owner_, c.x, c.y, 120, 90, TRUE);
+    RECT owner{};
+    GetWindowRect(owner_, &owner);
+    RECT placed{};
+    Seen seen;
+    ShowBox(owner_, text.c_str(), MB_OK, seen, [&](HWND box) {
+      GetWindowRect(box, &placed);
+      SendMessageA(box, WM_CLOSE, 0, 0);
+    });
+    ASSERT_GT(placed.right - placed.left, owner.right - owner.left) << "the box is the wider";
+    EXPECT_GE(placed.left, room.left);
+    EXPECT_GE(placed.top, room.top);
+    EXPECT_LE(placed.right, room.right);
+    EXPECT_LE(placed.bottom, room.bottom);
+    if (c.centred) {
+      EXPECT_NEAR((placed.left + placed.right) / 2, (owner.left + owner.right) / 2, 1);
+      EXPECT_NEAR((placed.top + placed.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+    }
+  }
 }
 
 }  // namespace

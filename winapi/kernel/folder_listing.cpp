@@ -1,0 +1,75 @@
+#include "winapi/kernel/folder_listing.h"
+
+#include "winapi/kernel/host_files.h"
+#include "winapi/kernel/name_order.h"
+
+namespace {
+
+struct Kept {
+  std::string hostPath;
+  pixdeck::host::FolderStamp stamp;
+  bool hidden = false;
+  std::vector<ListBoxItem> folders;  // "[..]" and the subfolders, in the host's order
+  bool hasFiles = false;
+  std::string mask;
+  EntryFilter fileFilter;
+  std::vector<ListBoxItem> files;  // in name order
+};
+
+double settleSeconds = 3.0;
+
+Kept& Last() {
+  static Kept kept;
+  return kept;
+}
+
+bool SameFilter(const EntryFilter& a, const EntryFilter& b) {
+  return a.hidden == b.hidden && a.readOnly == b.readOnly && a.plainOnly == b.plainOnly;
+}
+
+void Append(std::vector<ListBoxItem>* to, const std::vector<ListBoxItem>& from) {
+  if (to != nullptr) to->insert(to->end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+  // A listing of files that leaves out the read-only ones depends on more
+  // than the folder's own stamp shows: it is never kept.
+  const bool keepable = !folder.hostPath.empty() && (files == nullptr || filter.readOnly);
+  pixdeck::host::FolderStamp stamp;
+  if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds)
+    return AppendFolderEntries(folder, mask, filter, folders, files);
+  Kept& kept = Last();
+  const bool same = kept.hostPath == folder.hostPath && kept.stamp == stamp && kept.hidden == filter.hidden;
+  const bool filesKept = same && kept.hasFiles && kept.mask == mask && SameFilter(kept.fileFilter, filter);
+  if (same && (files == nullptr || filesKept)) {
+    Append(folders, kept.folders);
+    Append(files, kept.files);
+    return 0;
+  }
+  // One pass for what is asked and for the subfolders, which the action's
+  // next listing wants.
+  Kept fresh;
+  fresh.hostPath = folder.hostPath;
+  fresh.stamp = stamp;
+  fresh.hidden = filter.hidden;
+  fresh.hasFiles = files != nullptr;
+  fresh.mask = mask;
+  fresh.fileFilter = filter;
+  const int error = AppendFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &fresh.files : nullptr);
+  if (error != 0) {
+    ForgetFolderListings();
+    return error;
+  }
+  pixdeck::SortNames(fresh.files);
+  Append(folders, fresh.folders);
+  Append(files, fresh.files);
+  kept = std::move(fresh);
+  return 0;
+}
+
+void ForgetFolderListings() { Last() = Kept{}; }
+
+void SetFolderListingSettleSeconds(double seconds) { settleSeconds = seconds; }

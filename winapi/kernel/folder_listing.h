@@ -1,0 +1,30 @@
+// A folder's listing taken once for one user action. A double-click in a
+// directory list lists the new folder three times in a row (its files for the
+// BMP list, its subfolders, its files again, as the field's change asks), and
+// each pass over a large folder costs as much as the rest of the action; so
+// the first pass keeps what the next ones ask for. What is kept serves only
+// while the folder's stamp is the one it was read under, and is dropped when
+// the action is over (the window system calls ForgetFolderListings whenever
+// it goes back to waiting for input).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winapi/kernel/drives.h"
+#include "winapi/kernel/listing.h"
+
+// As AppendFolderEntries, appending to `folders` and `files` when given; the
+// files come in name order (pixdeck::SortNames).
+int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
+
+void ForgetFolderListings();
+
+// How old a folder's times must be for its listing to be kept: a change made
+// just after a read may leave the same times behind when they are close to
+// the read, as the file system stamps changes by a coarse clock (to 2 s on
+// FAT). Tests that change folders step by step set it below zero, so that
+// every listing is kept and only the folder's stamp tells a change.
+void SetFolderListingSettleSeconds(double seconds);
