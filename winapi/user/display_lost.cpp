@@ -6,6 +6,7 @@
 // what the program keeps on disk is written before the process ends.
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -54,6 +55,12 @@ void InstallDisplayLostWatch() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // A write to an X server that has just gone would otherwise end the
+  // process by SIGPIPE before the plugin's warning, and with it the hook,
+  // is reached: the write fails instead and the plugin finds the connection
+  // broken. Programs started later get the default back (the program start
+  // resets it).
+  std::signal(SIGPIPE, SIG_IGN);
   g_previous = qInstallMessageHandler(OnMessage);
 }
 
