@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,7 +30,10 @@ extern "C" void* mmap(void* address, std::size_t length, int prot, int flags, in
   struct stat mappedFile {}, named {};
   if (path != nullptr && keep != nullptr && fstat(fd, &mappedFile) == 0 && stat(path, &named) == 0 &&
       mappedFile.st_dev == named.st_dev && mappedFile.st_ino == named.st_ino && !g_done.exchange(true)) {
-    (void)truncate(path, static_cast<off_t>(std::strtoll(keep, nullptr, 10)));
+    // A cut that fails leaves the picture whole, and the test says so; the
+    // reason goes beside it. (A cast to void does not quiet the hardened
+    // build's check of the result.)
+    if (truncate(path, static_cast<off_t>(std::strtoll(keep, nullptr, 10))) != 0) std::perror(path);
   }
   return mapped;
 }

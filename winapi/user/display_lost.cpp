@@ -6,6 +6,9 @@
 // what the program keeps on disk is written before the process ends.
 #include <QtGlobal>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "winapi/user/window_record.h"
@@ -24,7 +27,8 @@ bool SaysTheDisplayIsGone(const QString& message) {
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg && SaysTheDisplayIsGone(message)) {
+  const bool gone = type == QtWarningMsg && SaysTheDisplayIsGone(message);
+  if (gone) {
     // Several of the window system's threads may find the connection gone
     // at once, and the first to return ends the process: each waits here
     // until the hook has done its work.
@@ -35,6 +39,12 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     }
   }
   if (g_previous) g_previous(type, context, message);
+  // The plugins' own ends differ by version (Qt 6.8's Wayland plugin exits
+  // with -1, status 255): the process ends here, with 1 on every version.
+  if (gone) {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
 }
 
 }  // namespace
@@ -45,6 +55,12 @@ void InstallDisplayLostWatch() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // A write to an X server that has just gone would otherwise end the
+  // process by SIGPIPE before the plugin's warning, and with it the hook,
+  // is reached: the write fails instead and the plugin finds the connection
+  // broken. Programs started later get the default back (the program start
+  // resets it).
+  std::signal(SIGPIPE, SIG_IGN);
   g_previous = qInstallMessageHandler(OnMessage);
 }
 
