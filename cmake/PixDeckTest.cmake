@@ -22,12 +22,14 @@ function(pixdeck_add_test name)
   # settings folder.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${PIXDECK_ENV};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config/${name}")
+  # Every table case already names itself; NO_PRETTY_VALUES keeps CTest from
+  # printing its parameter a second time after the name.
   # TEST_PREFIX only with a prefix: an empty one is a warning of its own
   # to CMake 3.31.
   set(prefix)
   if(T_PREFIX)
     set(prefix TEST_PREFIX "${T_PREFIX}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${prefix} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${prefix} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT ${PIXDECK_TEST_TIMEOUT})
 endfunction()
