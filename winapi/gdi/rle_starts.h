@@ -1,0 +1,55 @@
+// Where the rows of a run-length stream start: the walk that skips codes up
+// to a row without decoding them, and the places found ahead of a parallel
+// draw, so that each band's decoder can start near its first row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "winapi/gdi/decode_formats.h"
+
+namespace gdi_stretch {
+
+// A place in the codes: the position of a code, the row and column there,
+// or done past the last code.
+struct RlePlace {
+  std::size_t pos = 0;
+  i64 row = 0;
+  i64 col = 0;
+  bool done = false;
+};
+
+template <int Bits>
+class RleStarts {
+ public:
+  RleStarts(const std::uint8_t* codes, std::size_t size, i64 height) : d_(codes), size_(size), height_(height) {}
+
+  // Skips the codes from `at` up to memory row m; false when the codes never
+  // reach it.
+  bool Reach(RlePlace& at, i64 m) const;
+
+  // Finds the true places from the start of the codes with `threads`
+  // threads, in pieces of at least `pieceBytes`; false when the codes are
+  // too short for pieces or a thread failed.
+  bool Prepare(int threads, std::size_t pieceBytes);
+
+  // The last true place before row m found by Prepare: the walk from there
+  // to m is the walk from the start.
+  RlePlace Before(i64 m) const;
+
+ private:
+  struct Piece;
+  void Step(RlePlace& at, std::size_t& lastLine) const;
+  void WalkPiece(Piece& piece) const;
+  void Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) const;
+  RlePlace Join(const Piece& piece, RlePlace at) const;
+  i64 ColumnAt(std::size_t from, std::size_t to, i64 col) const;
+
+  const std::uint8_t* d_;
+  std::size_t size_;
+  i64 height_;
+  std::vector<RlePlace> starts_;  // true places found by Prepare, rising
+};
+
+}  // namespace gdi_stretch
