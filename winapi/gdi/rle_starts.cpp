@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "winapi/gdi/band_pool.h"
@@ -162,22 +163,29 @@ void RleStarts<Bits>::WalkPiece(Piece& piece) const {
   piece.lastLine = lastLine;
 }
 
-// As Reach, up to the first code at or past `to` instead of a row.
+// Skips the codes from `at` while its row lies below `m` and its position
+// below `to`; a row at or past `height` ends the codes. Encoded runs go
+// four at a time within the bytes before `wordsTo`, and the column is
+// counted only at a delta and where the pass stops. `lastLine` is set at an
+// end of line.
+// The place is kept in locals while it moves: stores through `at` could
+// alias the code bytes and would be reloaded at every code.
 template <int Bits>
-void RleStarts<Bits>::Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) const {
+void RleStarts<Bits>::SkipCodes(RlePlace& at, i64 m, i64 height, std::size_t to, std::size_t wordsTo,
+                                std::size_t& lastLine) const {
   const std::uint8_t* d = d_;
   const std::size_t size = size_;
   std::size_t pos = at.pos;
   i64 row = at.row;
   i64 col = at.col;
-  bool done = false;
-  std::size_t colFrom = pos;
-  while (!done && pos < to) {
-    if (pos + 2 > size) {
+  bool done = at.done;
+  std::size_t colFrom = pos;  // col is the column there; the runs after it are not counted yet
+  while (!done && row < m && pos < to) {
+    if (row >= height || pos + 2 > size) {
       done = true;
       break;
     }
-    pos = SkipEncodedRuns(d, std::min(size, to + 6), pos);
+    pos = SkipEncodedRuns(d, wordsTo, pos);
     if (pos >= to) break;
     if (pos + 2 > size) {
       done = true;
@@ -186,7 +194,7 @@ void RleStarts<Bits>::Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) 
     const u32 first = d[pos];
     const u32 second = d[pos + 1];
     pos += 2;
-    if (first > 0) continue;
+    if (first > 0) continue;  // an encoded run too near the end for a word of four
     if (second < 3) {
       if (second == 2) col = ColumnAt(colFrom, pos - 2, col);
       if (second == 0) lastLine = pos - 2;
@@ -201,8 +209,17 @@ void RleStarts<Bits>::Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) 
     }
     pos += bytes;
   }
+  // Past the end of the codes the column no longer matters.
   if (!done) col = ColumnAt(colFrom, pos, col);
   at = RlePlace{pos, row, col, done};
+}
+
+// As Reach, up to the first code at or past `to` instead of a row.
+template <int Bits>
+void RleStarts<Bits>::Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) const {
+  constexpr i64 kNoRow = std::numeric_limits<i64>::max();
+  at.done = false;
+  SkipCodes(at, kNoRow, kNoRow, to, std::min(size_, to + 6), lastLine);
 }
 
 // The true place where the walk leaves `piece`, given the true place `at`
@@ -235,54 +252,12 @@ RlePlace RleStarts<Bits>::Join(const Piece& piece, RlePlace at) const {
 
 // This pass is what a band waits for before it can draw, so it does as
 // little as a code allows: encoded runs, which move neither the row nor the
-// data, go four at a time, and the column is counted only where it matters,
-// at a delta and where the pass stops.
-// The place is kept in locals while it moves: stores through `at` could
-// alias the code bytes and would be reloaded at every code.
+// data, go four at a time.
 template <int Bits>
 bool RleStarts<Bits>::Reach(RlePlace& at, i64 m) const {
-  const std::uint8_t* d = d_;
-  const std::size_t size = size_;
-  const i64 height = height_;
-  std::size_t pos = at.pos;
-  i64 row = at.row;
-  i64 col = at.col;
-  bool done = at.done;
-  std::size_t colFrom = pos;  // col is the column there; the runs after it are not counted yet
-  while (!done && row < m) {
-    if (row >= height || pos + 2 > size) {
-      done = true;
-      break;
-    }
-    pos = SkipEncodedRuns(d, size, pos);
-    if (pos + 2 > size) {
-      done = true;
-      break;
-    }
-    const u32 first = d[pos];
-    const u32 second = d[pos + 1];
-    if (first > 0) {  // an encoded run too near the end for a word of four
-      pos += 2;
-      continue;
-    }
-    pos += 2;
-    if (second < 3) {
-      if (second == 2) col = ColumnAt(colFrom, pos - 2, col);
-      MoveByEscape(second, d, size, pos, row, col, done);
-      colFrom = pos;
-      continue;
-    }
-    const std::size_t bytes = RleRuns<Bits>::Padded(second);
-    if (bytes > size - pos) {
-      done = true;
-      break;
-    }
-    pos += bytes;
-  }
-  // Past the end of the codes the column no longer matters.
-  if (!done) col = ColumnAt(colFrom, pos, col);
-  at = RlePlace{pos, row, col, done};
-  return !done && row == m;
+  std::size_t lastLine = npos;
+  SkipCodes(at, m, height_, npos, size_, lastLine);
+  return !at.done && at.row == m;
 }
 
 // The column after the runs from `from` up to `to`, starting at `col`: the

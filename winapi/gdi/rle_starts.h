@@ -42,6 +42,8 @@ class RleStarts {
   struct Piece;
   void Step(RlePlace& at, std::size_t& lastLine) const;
   void WalkPiece(Piece& piece) const;
+  [[gnu::always_inline]] inline void SkipCodes(RlePlace& at, i64 m, i64 height, std::size_t to, std::size_t wordsTo,
+                                               std::size_t& lastLine) const;
   void Skip(RlePlace& at, std::size_t to, std::size_t& lastLine) const;
   RlePlace Join(const Piece& piece, RlePlace at) const;
   i64 ColumnAt(std::size_t from, std::size_t to, i64 col) const;
