@@ -5,22 +5,9 @@
 
 namespace {
 
-struct Kept {
-  std::string hostPath;
-  pixdeck::host::FolderStamp stamp;
-  bool hidden = false;
-  std::vector<ListBoxItem> folders;  // "[..]" and the subfolders, in the host's order
-  bool hasFiles = false;
-  std::string mask;
-  EntryFilter fileFilter;
-  std::vector<ListBoxItem> files;  // in name order
-};
-
-double settleSeconds = 3.0;
-
-Kept& Last() {
-  static Kept kept;
-  return kept;
+FolderListings& Process() {
+  static FolderListings listings(3.0);
+  return listings;
 }
 
 bool SameFilter(const EntryFilter& a, const EntryFilter& b) {
@@ -33,15 +20,15 @@ void Append(std::vector<ListBoxItem>* to, const std::vector<ListBoxItem>& from) 
 
 }  // namespace
 
-int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+int FolderListings::List(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+                         std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
   // A listing of files that leaves out the read-only ones depends on more
   // than the folder's own stamp shows: it is never kept.
   const bool keepable = !folder.hostPath.empty() && (files == nullptr || filter.readOnly);
   pixdeck::host::FolderStamp stamp;
-  if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds)
+  if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds_)
     return AppendFolderEntries(folder, mask, filter, folders, files);
-  Kept& kept = Last();
+  Kept& kept = kept_;
   const bool same = kept.hostPath == folder.hostPath && kept.stamp == stamp && kept.hidden == filter.hidden;
   const bool filesKept = same && kept.hasFiles && kept.mask == mask && SameFilter(kept.fileFilter, filter);
   if (same && (files == nullptr || filesKept)) {
@@ -60,7 +47,7 @@ int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilt
   fresh.fileFilter = filter;
   const int error = AppendFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &fresh.files : nullptr);
   if (error != 0) {
-    ForgetFolderListings();
+    Forget();
     return error;
   }
   pixdeck::SortNames(fresh.files);
@@ -70,6 +57,9 @@ int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilt
   return 0;
 }
 
-void ForgetFolderListings() { Last() = Kept{}; }
+int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+  return Process().List(folder, mask, filter, folders, files);
+}
 
-void SetFolderListingSettleSeconds(double seconds) { settleSeconds = seconds; }
+void ForgetFolderListings() { Process().Forget(); }

@@ -13,18 +13,41 @@
 #include <vector>
 
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
 
-// As AppendFolderEntries, appending to `folders` and `files` when given; the
-// files come in name order (pixdeck::SortNames).
+// The last folder listed, kept for the listings that follow it.
+class FolderListings {
+ public:
+  // `settleSeconds`: how old a folder's times must be for its listing to be
+  // kept. A change made just after a read may leave the same times behind
+  // when they are close to the read, as the file system stamps changes by a
+  // coarse clock (to 2 s on FAT).
+  explicit FolderListings(double settleSeconds) : settleSeconds_(settleSeconds) {}
+
+  // As AppendFolderEntries, appending to `folders` and `files` when given;
+  // the files come in name order (pixdeck::SortNames).
+  int List(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+           std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
+  void Forget() { kept_ = Kept{}; }
+
+ private:
+  struct Kept {
+    std::string hostPath;
+    pixdeck::host::FolderStamp stamp;
+    bool hidden = false;
+    std::vector<ListBoxItem> folders;  // "[..]" and the subfolders, in the host's order
+    bool hasFiles = false;
+    std::string mask;
+    EntryFilter fileFilter;
+    std::vector<ListBoxItem> files;  // in name order
+  };
+  double settleSeconds_;
+  Kept kept_;
+};
+
+// The process's own listings (a settle time of 3 s), for the directory-list
+// services and the window system.
 int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
                std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
-
 void ForgetFolderListings();
-
-// How old a folder's times must be for its listing to be kept: a change made
-// just after a read may leave the same times behind when they are close to
-// the read, as the file system stamps changes by a coarse clock (to 2 s on
-// FAT). Tests that change folders step by step set it below zero, so that
-// every listing is kept and only the folder's stamp tells a change.
-void SetFolderListingSettleSeconds(double seconds);

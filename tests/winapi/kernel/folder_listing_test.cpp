@@ -32,10 +32,14 @@ struct Listed {
 };
 
 // The texts of both listings, the folders sorted (they come in the host's order).
+// Every listing kept, whatever its folder's age: what is listed after a
+// change shows that the folder's stamp told it.
+FolderListings kept(-1e9);
+
 Listed List(const DriveFolder& folder, const char* mask, const EntryFilter& filter = {}) {
   std::vector<ListBoxItem> folders, files;
-  EXPECT_EQ(ListFolder(folder, mask, filter, &folders, nullptr), 0);
-  EXPECT_EQ(ListFolder(folder, mask, filter, nullptr, &files), 0);
+  EXPECT_EQ(kept.List(folder, mask, filter, &folders, nullptr), 0);
+  EXPECT_EQ(kept.List(folder, mask, filter, nullptr, &files), 0);
   Listed out;
   for (const ListBoxItem& item : folders) out.folders.push_back(item.text);
   for (const ListBoxItem& item : files) out.files.push_back(item.text);
@@ -49,17 +53,11 @@ struct ChangeCase {
   std::vector<std::string> folders, files;  // listed after the change
 };
 
-// Every listing kept, whatever its folder's age: what is listed after a
-// change shows that the folder's stamp told it.
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
 class KeptListing : public ::testing::TestWithParam<ChangeCase> {
  protected:
-  void SetUp() override { SetFolderListingSettleSeconds(-1e9); }
-  void TearDown() override {
-    ForgetFolderListings();
-    SetFolderListingSettleSeconds(3.0);
-  }
+  void TearDown() override { kept.Forget(); }
 };
 
 TEST_P(KeptListing, ShowsTheFolderAsItIsNow) {
@@ -104,11 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, KeptListing, ::testing::ValuesIn(kChanges),
 
 class KeptListingFilters : public ::testing::Test {
  protected:
-  void SetUp() override { SetFolderListingSettleSeconds(-1e9); }
-  void TearDown() override {
-    ForgetFolderListings();
-    SetFolderListingSettleSeconds(3.0);
-  }
+  void TearDown() override { kept.Forget(); }
 };
 
 // Another mask, or a file made read-only (which leaves the folder's own
