@@ -153,10 +153,10 @@ Writer Indexed1(int width, int height, std::uint64_t seed) {
   return w;
 }
 
-// 24 bits per pixel with a colour table of 256 entries, so that a viewer that
-// needs one can still build its palette.
-Writer Rgb24WithTable(int width, int height, std::uint64_t seed) {
-  Writer w = Headers(width, height, 24, 0, 256, Ramp(256));
+// 24-bit gradients, with a colour table of `tableColours` entries (0 for
+// none).
+Writer Rgb24Gradients(int width, int height, std::uint64_t seed, int tableColours) {
+  Writer w = Headers(width, height, 24, 0, tableColours, tableColours ? Ramp(tableColours) : std::vector<std::uint32_t>{});
   Noise noise(seed);
   const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
   std::vector<std::uint8_t> row(rowBytes, 0);
@@ -171,6 +171,10 @@ Writer Rgb24WithTable(int width, int height, std::uint64_t seed) {
   Finish(w);
   return w;
 }
+
+// 24 bits per pixel with a colour table of 256 entries, so that a viewer that
+// needs one can still build its palette.
+Writer Rgb24WithTable(int width, int height, std::uint64_t seed) { return Rgb24Gradients(width, height, seed, 256); }
 
 // 16 bits (5-5-5) and 32 bits: the same gradients as 24 bits, and a table
 // of 256 entries for the palette as there.
@@ -265,22 +269,7 @@ Writer Rle4(int width, int height, std::uint64_t seed) { return RunLength(4, wid
 
 // 24 bits per pixel and no colour table, as a camera or an editor writes a
 // true-colour picture: the preview refuses it with its message.
-Writer Rgb24(int width, int height, std::uint64_t seed) {
-  Writer w = Headers(width, height, 24, 0, 0, {});
-  Noise noise(seed);
-  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-  std::vector<std::uint8_t> row(rowBytes, 0);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      row[3 * std::size_t(x)] = std::uint8_t(Clamp(255 * x / width + noise.Around(5), 0, 255));
-      row[3 * std::size_t(x) + 1] = std::uint8_t(Shade(x, y, width, height, 256, noise, 4));
-      row[3 * std::size_t(x) + 2] = std::uint8_t(Clamp(255 * y / height + noise.Around(5), 0, 255));
-    }
-    w.bytes.insert(w.bytes.end(), row.begin(), row.end());
-  }
-  Finish(w);
-  return w;
-}
+Writer Rgb24(int width, int height, std::uint64_t seed) { return Rgb24Gradients(width, height, seed, 0); }
 
 struct Case {
   const char* file;
