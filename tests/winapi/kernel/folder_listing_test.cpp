@@ -55,10 +55,14 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
-class KeptListing : public ::testing::TestWithParam<ChangeCase> {
+// Each test starts with nothing kept.
+template <class Base>
+class ForgetsAfter : public Base {
  protected:
   void TearDown() override { kept.Forget(); }
 };
+
+using KeptListing = ForgetsAfter<::testing::TestWithParam<ChangeCase>>;
 
 TEST_P(KeptListing, ShowsTheFolderAsItIsNow) {
   TempTree tree;
@@ -100,10 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, KeptListing, ::testing::ValuesIn(kChanges),
                            return name;
                          });
 
-class KeptListingFilters : public ::testing::Test {
- protected:
-  void TearDown() override { kept.Forget(); }
-};
+using KeptListingFilters = ForgetsAfter<::testing::Test>;
 
 // Another mask, or a file made read-only (which leaves the folder's own
 // times alone), is listed as the folder holds it.
