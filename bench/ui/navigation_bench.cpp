@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/readdir_floor.h"
 #include "bench/ui/program.h"
 #include "res/resource.h"
 
@@ -81,15 +82,6 @@ void Populate(const fs::path& folder, const Folder& f, const std::string& subfol
     if (::mkdirat(dir, name, 0755) != 0) std::exit(1);
   }
   ::close(dir);
-}
-
-std::size_t BareReaddir(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  std::size_t n = 0;
-  while (::readdir(dir)) ++n;
-  ::closedir(dir);
-  return n;
 }
 
 void SetField(const char* text) { SetDlgItemTextA(Form(), IDC_DIRECTORY, text); }

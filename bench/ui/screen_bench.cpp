@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/readdir_floor.h"
 #include "bench/ui/xserver.h"
 
 namespace fs = std::filesystem;
@@ -111,15 +112,6 @@ void Evict(const fs::path& path) {
   ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
-}
-
-std::size_t BareReaddir(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  std::size_t n = 0;
-  while (::readdir(dir)) ++n;
-  ::closedir(dir);
-  return n;
 }
 
 // ---------------------------------------------------------------- processes
