@@ -88,12 +88,8 @@ class CommandLineTest : public ProgramTest {
     seen.dirs = Entries(IDC_DIRLIST);
     seen.bmps = Entries(IDC_BMPLIST);
     seen.selected = Selected(IDC_BMPLIST);
-    HWND frame = Control(IDC_IMAGEVIEW);
-    HDC dc = GetDC(frame);
-    const PixelSurface s = GetDCSurface(dc);
-    seen.centre = s.pixels[(s.height / 2) * s.stride + s.width / 2] & 0xFFFFFF;
-    seen.corner = s.pixels[0] & 0xFFFFFF;
-    ReleaseDC(frame, dc);
+    seen.centre = FrameCentre();
+    seen.corner = FrameCorner();
     return seen;
   }
 };

@@ -144,6 +144,19 @@ HWND ProgramTest::Form() {
 
 HWND ProgramTest::Control(int id) { return GetDlgItem(Form(), id); }
 
+std::uint32_t ProgramTest::FramePixelAt(bool centre) {
+  HWND frame = Control(IDC_IMAGEVIEW);
+  HDC dc = GetDC(frame);
+  const PixelSurface s = GetDCSurface(dc);
+  std::uint32_t pixel = 0;
+  if (s.pixels) pixel = (centre ? s.pixels[(s.height / 2) * s.stride + s.width / 2] : s.pixels[0]) & 0xFFFFFF;
+  ReleaseDC(frame, dc);
+  return pixel;
+}
+
+std::uint32_t ProgramTest::FrameCentre() { return FramePixelAt(true); }
+std::uint32_t ProgramTest::FrameCorner() { return FramePixelAt(false); }
+
 QWidget* ProgramTest::Widget(HWND hwnd) { return static_cast<QWidget*>(WidgetOf(hwnd)); }
 
 std::string ProgramTest::Text(HWND hwnd) {

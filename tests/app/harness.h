@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -58,6 +59,11 @@ class ProgramTest : public ::testing::Test {
   static QWidget* Widget(HWND hwnd);
   static std::string Text(HWND hwnd);
   static CPixDeckView* View();
+  // The colour at the preview frame's centre, and at its top left corner,
+  // as its surface holds them (0 while it has none).
+  static std::uint32_t FrameCentre();
+  static std::uint32_t FrameCorner();
+  static std::uint32_t FramePixelAt(bool centre);
   // The dialog that runs over the main window, or null.
   static HWND ModalDialog();
   // Delivers what is waiting: posted messages and window-system events.

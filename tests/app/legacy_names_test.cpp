@@ -87,15 +87,6 @@ class LegacyNamesTest : public ProgramTest {
     return view->model()->index(row, 0).data().toString();
   }
 
-  static std::uint32_t FrameCentre() {
-    HWND frame = Control(IDC_IMAGEVIEW);
-    HDC dc = GetDC(frame);
-    const PixelSurface s = GetDCSurface(dc);
-    const std::uint32_t pixel = s.pixels ? s.pixels[(s.height / 2) * s.stride + s.width / 2] & 0xFFFFFF : 0;
-    ReleaseDC(frame, dc);
-    return pixel;
-  }
-
   // The editor's arguments, once it has written them: the open of the FIFO
   // returns when the editor opens it, the read ends when it is done.
   std::vector<std::string> EditorArguments() const {

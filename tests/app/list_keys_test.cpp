@@ -56,16 +56,6 @@ class ListKeysTest : public ProgramTest {
     StartIn(dir_ / "pics");
   }
 
-  // The colour at the frame's centre, as its surface holds it.
-  static std::uint32_t FrameCentre() {
-    HWND frame = Control(IDC_IMAGEVIEW);
-    HDC dc = GetDC(frame);
-    const PixelSurface s = GetDCSurface(dc);
-    const std::uint32_t pixel = s.pixels ? s.pixels[(s.height / 2) * s.stride + s.width / 2] & 0xFFFFFF : 0;
-    ReleaseDC(frame, dc);
-    return pixel;
-  }
-
   // Covers the frame with a colour that no picture here has.
   static void PaintFrame() {
     HWND frame = Control(IDC_IMAGEVIEW);
