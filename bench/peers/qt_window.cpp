@@ -4,19 +4,95 @@
 // program's size, the lists holding what PixDeck's show at its start (the
 // drives, the working folder's BMP files, so that both draw their scroll
 // bars alike), and nothing else: no settings, no drives, no drawing.
-// qt_window   (ends on SIGTERM, as the benchmark ends it)
+//
+// Given rows, it is also the floor under a preview: the BMP list holds them,
+// Alt+B reaches it, and the current row's picture, read whole before the
+// window shows, is what the frame paints, and nothing else happens on the
+// way from the key to the screen. The frame takes the pictures' size.
+//
+// qt_window [--at X,Y] [NAME[=FRAME.png] ...]   (ends on SIGTERM)
+//   --at   the window's place on the screen (no window manager)
+//   NAME   a row of the BMP list; FRAME.png the frame it shows, else black
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Paints the picture it was given, as it stands; black without one.
+class Frame : public QWidget {
+ public:
+  explicit Frame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+  void Show(const QImage* picture) {
+    shown_ = picture;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (shown_ == nullptr || shown_->isNull())
+      painter.fillRect(rect(), Qt::black);
+    else
+      painter.drawImage(QPoint(0, 0), *shown_);
+  }
+
+ private:
+  const QImage* shown_ = nullptr;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QStringList names;
+  std::vector<QImage> pictures;
+  bool placed = false;
+  int atX = 0, atY = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--at=", 5) == 0) {
+      placed = std::sscanf(argv[i] + 5, "%d,%d", &atX, &atY) == 2;
+      if (!placed) {
+        std::fprintf(stderr, "qt_window: bad place %s\n", argv[i]);
+        return 2;
+      }
+      continue;
+    }
+    const char* equals = std::strchr(argv[i], '=');
+    names << QString::fromLocal8Bit(argv[i], equals ? static_cast<int>(equals - argv[i]) : -1);
+    QImage picture;
+    if (equals != nullptr) {
+      picture = QImage(QString::fromLocal8Bit(equals + 1)).convertToFormat(QImage::Format_RGB32);
+      if (picture.isNull()) {
+        std::fprintf(stderr, "qt_window: cannot read %s\n", equals + 1);
+        return 1;
+      }
+    }
+    pictures.push_back(picture);
+  }
+  const bool rows = !names.isEmpty();
+  QSize frameSize(462, 193);
+  for (const QImage& picture : pictures) {
+    if (!picture.isNull()) {
+      frameSize = picture.size();
+      break;
+    }
+  }
+
   QWidget window;
   window.setWindowTitle("Untitled - peer");
   auto* menu = new QMenuBar(&window);
@@ -32,20 +108,26 @@ int main(int argc, char** argv) {
   dirs->setModel(new QStringListModel({"[-c-]", "[-p-]"}, dirs));
   place(dirs, 92, 50, 240, 93);
   place(new QPushButton("&Refresh", &window), 15, 68, 68, 20);
-  place(new QLabel("&BMP Files:", &window), 340, 22, 66, 16);
+  auto* filesLabel = new QLabel("&BMP Files:", &window);
+  place(filesLabel, 340, 22, 66, 16);
   auto* files = new QListView(&window);
   files->setModel(new QStringListModel(
-      QDir().entryList({"*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase), files));
+      rows ? names : QDir().entryList({"*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase), files));
   place(files, 409, 22, 159, 121);
   place(new QLabel("Image View:", &window), 10, 160, 80, 16);
   place(new QPushButton("&Edit Image", &window), 6, 178, 78, 22);
-  auto* frame = new QWidget(&window);
-  frame->setAutoFillBackground(true);
-  QPalette black = frame->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  frame->setPalette(black);
-  place(frame, 90, 156, 462, 193);
-  window.resize(588, 382);
+  auto* frame = new Frame(&window);
+  place(frame, 90, 156, frameSize.width(), frameSize.height());
+  if (rows) {
+    filesLabel->setBuddy(files);
+    QObject::connect(files->selectionModel(), &QItemSelectionModel::currentChanged, frame,
+                     [&](const QModelIndex& current) {
+                       const int row = current.row();
+                       frame->Show(row >= 0 && row < static_cast<int>(pictures.size()) ? &pictures[row] : nullptr);
+                     });
+  }
+  window.resize(std::max(588, 90 + frameSize.width() + 36), std::max(382, 156 + 22 + frameSize.height() + 11));
+  if (placed) window.move(atX, atY);
   window.show();
   return app.exec();
 }

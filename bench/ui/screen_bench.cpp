@@ -10,6 +10,10 @@
 //   picture), cold (after 3 s on another picture) and evicted (the file
 //   dropped from the page cache first); beside each, one plain read of the
 //   same file in the same state, in the same round.
+// - The fixed path: the same key press to the 1x1 picture, beside a bare
+//   Qt window with the same controls whose frame paints a picture made
+//   before the key (the same expected frame), warm and cold, the two
+//   windows side by side and taking the keys in turn in each round.
 // - A true-colour picture: the key press until its message box is on the
 //   screen.
 // - A folder of 1,000,000 entries: opened from the Dir/Drive List (Enter
@@ -116,9 +120,10 @@ void Evict(const fs::path& path) {
 
 // ---------------------------------------------------------------- processes
 
-// Starts `program` in `cwd` with XDG_CONFIG_HOME at `config`; its output
-// goes to /dev/null.
-pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config) {
+// Starts `program` in `cwd` with XDG_CONFIG_HOME at `config` and the
+// arguments `args`; its output goes to /dev/null.
+pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config,
+            const std::vector<std::string>& args = {}) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   const int null = ::open("/dev/null", O_RDWR);
@@ -131,8 +136,10 @@ pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::unsetenv("WAYLAND_DISPLAY");
   if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  ::execv(program.c_str(), argv);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
 
@@ -295,7 +302,9 @@ const Case kCases[] = {
     {"32bit_table_4000x3000.bmp", "32-bit 4000x3000 + table", false, 1.0},
 };
 const char* const kTrueColour = "24bit_4000x3000.bmp";
+const char* const kOneByOne = "8bit_1x1.bmp";
 constexpr double kOneByOneMs = 1.0;
+constexpr double kFloorTarget = 1.0;
 constexpr double kListingTarget = 1.5;
 constexpr double kStartTarget = 1.0;
 
@@ -306,6 +315,14 @@ struct Row {
   Timing warm, cold, evicted;
 };
 
+// The bare Qt window under the fixed path: its key presses to the 1x1
+// picture, warm and cold.
+struct Floor {
+  fs::path peer;
+  fs::path scratch;  // where its pictures are written for it to read
+  std::vector<double> warm, cold;
+};
+
 // The running program, its main window and where its controls are.
 struct Program {
   pid_t pid = -1;
@@ -313,6 +330,8 @@ struct Program {
   Rect window, frame, dirList, bmpList;
   int rowHeight = 0;
 };
+
+bool FindProgram(Server& x, Program& p);
 
 // The BMP list holds, for case i, "cNNa.bmp" (the small picture) just above
 // "cNNb.bmp" (the case's picture); the true-colour picture is the last, "t.bmp".
@@ -420,8 +439,38 @@ void PrintHeader(const char* what, const char* floor) {
 
 // ---------------------------------------------------------------- the rows
 
-void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int rounds, std::vector<Row>& rows,
-              Timing& message) {
+// The list takes the keys through its label's mnemonic, as a user reaches
+// it, and Home shows its first picture.
+void ReachList(Server& x, const Program& p, const Pixels& first, Driver& d, const char* who) {
+  x.Tap(XK_b, true);
+  x.Tap(XK_Home);
+  Check(WaitFor([&] { return x.Shows(p.frame, first); }, 30), std::string("Home did not show the first picture in ") + who);
+  d.current_ = 0;
+}
+
+// The bare window beside PixDeck's, its BMP list holding the same names, the
+// 1x1 case's two rows with their expected frames.
+bool StartFloor(Server& x, const Program& p, const fs::path& folder, const fs::path& config, Floor& floor,
+                std::size_t oneByOne, const std::vector<Pixels>& pictures, Program& peer) {
+  std::vector<std::string> args{"--at=" + std::to_string(p.window.x + p.window.width + 16) + ",0"};
+  for (std::size_t c = 0; c <= std::size(kCases); ++c) {
+    for (char which : {'a', 'b'}) {
+      std::string arg = Name(c, which);
+      if (c == oneByOne) {
+        const fs::path png = floor.scratch / (Name(c, which) + ".png");
+        if (!xbench::WritePng(png.string(), pictures[2 * c + (which == 'b')])) return false;
+        arg += "=" + png.string();
+      }
+      args.push_back(arg);
+    }
+  }
+  peer.pid = Start(floor.peer, folder, config, args);
+  if (!FindProgram(x, peer)) return false;
+  return peer.frame.width == p.frame.width && peer.frame.height == p.frame.height;
+}
+
+void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, const fs::path& config, int rounds,
+              std::vector<Row>& rows, Timing& message, Floor& floor) {
   // The list's rows and what the frame shows for each.
   std::vector<Pixels> pictures;
   std::vector<std::size_t> chosen;
@@ -438,11 +487,26 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
   pictures.push_back(black);  // the true-colour row: black, after its messages
   if (failed) return;
 
-  // The list takes the keys: its label's mnemonic, as a user reaches it.
-  x.Tap(XK_b, true);
-  x.Tap(XK_Home);
-  Check(WaitFor([&] { return x.Shows(p.frame, pictures[0]); }, 30), "Home did not show the first picture");
-  d.current_ = 0;
+  // The floor, when the 1x1 case is timed.
+  std::size_t oneByOne = std::size(kCases);
+  for (std::size_t c : chosen) {
+    if (std::strcmp(kCases[c].file, kOneByOne) == 0) oneByOne = c;
+  }
+  Program peer;
+  Driver peerDriver(x, peer, {}, folder);
+  const bool floorChosen = oneByOne < std::size(kCases);
+  if (floorChosen) {
+    Check(StartFloor(x, p, folder, config, floor, oneByOne, pictures, peer),
+          "cannot find the bare window beside PixDeck's, or its frame is not the same size");
+    if (failed) {
+      Stop(peer.pid);
+      return;
+    }
+    ReachList(x, peer, pictures[0], peerDriver, "the bare window");
+    x.Focus(p.main);
+  }
+
+  ReachList(x, p, pictures[0], d, "PixDeck");
 
   const bool messageChosen = Chosen("true-colour message box");
   Pixels box;
@@ -511,6 +575,19 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
         row.cold.read.push_back(TimedRead(large));
       }
     }
+    if (floorChosen && !failed) {
+      // The same moves in the bare window: the first waited key there takes
+      // its activation's repaint out of the timed one.
+      const int small = static_cast<int>(2 * oneByOne);
+      x.Focus(peer.main);
+      peerDriver.MoveTo(small + 1, pictures);
+      peerDriver.MoveTo(small, pictures);
+      floor.warm.push_back(peerDriver.TimedDown(pictures));
+      peerDriver.MoveTo(small, pictures);
+      Rest();
+      floor.cold.push_back(peerDriver.TimedDown(pictures));
+      x.Focus(p.main);
+    }
     if (messageChosen) {
       d.MoveTo(smallOfMessage, pictures);
       const auto start = Clock::now();
@@ -532,6 +609,7 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
       message.read.push_back(TimedRead(trueColour));
     }
   }
+  if (floorChosen) Stop(peer.pid);
 }
 
 struct Listing {
@@ -738,11 +816,13 @@ int main(int argc, char** argv) {
   Timing message;
   Listing listing;
   Program p;
+  Floor floor{peer, config / "floor", {}, {}};
+  fs::create_directories(floor.scratch);
   if (!failed) {
     p.pid = Start(pixdeck, folder, config);
     Check(FindProgram(x, p), "cannot find PixDeck's window, its frame and its lists on the screen");
     Driver d(x, p, bmprender, folder);
-    if (!failed) Previews(x, p, d, folder, rounds, rows, message);
+    if (!failed) Previews(x, p, d, folder, config, rounds, rows, message, floor);
     if (!failed && folderChosen) Folder(x, p, drive / "m", entries, rounds, listing);
     Stop(p.pid);
   }
@@ -782,6 +862,15 @@ int main(int argc, char** argv) {
       // evicted file is the kernel's own read-ahead at its best.
       PrintTiming(kCases[c].label, t, pick == &Row::evicted ? 0 : kCases[c].target);
     }
+  }
+  for (std::size_t c = 0; c < std::size(kCases) && !floor.warm.empty(); ++c) {
+    if (std::strcmp(kCases[c].file, kOneByOne) != 0) continue;
+    std::printf("the fixed path: key press to the %s picture on the screen, PixDeck against a bare Qt window\n"
+                "  whose frame paints the same frame made before the key (%d rounds, interleaved)\n",
+                kCases[c].label, rounds);
+    PrintHeader("", "floor min  median   max");
+    PrintTiming("warm: right after the same picture", Timing{rows[c].warm.shown, floor.warm}, kFloorTarget, "floor");
+    PrintTiming("cold: after 3 s on another picture", Timing{rows[c].cold.shown, floor.cold}, kFloorTarget, "floor");
   }
   if (!message.shown.empty()) {
     std::printf("key press on a true-colour picture (24-bit 4000x3000, no colour table) to its message box\n");
