@@ -8,13 +8,15 @@
 // Given rows, it is also the floor under a preview: the BMP list holds them,
 // Alt+B reaches it, and the current row's picture, read whole before the
 // window shows, is what the frame paints, and nothing else happens on the
-// way from the key to the screen. The frame takes the pictures' size.
+// way from the key to the screen. The frame takes the pictures' size; the
+// window takes PixDeck's font, and the list its rows of one height.
 //
 // qt_window [--at X,Y] [NAME[=FRAME.png] ...]   (ends on SIGTERM)
 //   --at   the window's place on the screen (no window manager)
 //   NAME   a row of the BMP list; FRAME.png the frame it shows, else black
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -119,6 +121,13 @@ int main(int argc, char** argv) {
   auto* frame = new Frame(&window);
   place(frame, 90, 156, frameSize.width(), frameSize.height());
   if (rows) {
+    // Drawn as PixDeck's form draws its lists: the same face and size, and
+    // rows of one height, so that a key costs the list what it costs there.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(8);
+    font.setStyleHint(QFont::SansSerif);
+    window.setFont(font);
+    files->setUniformItemSizes(true);
     filesLabel->setBuddy(files);
     QObject::connect(files->selectionModel(), &QItemSelectionModel::currentChanged, frame,
                      [&](const QModelIndex& current) {
