@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "winapi/kernel/text.h"
 #include "winapi/live_handles.h"
@@ -25,8 +26,21 @@ std::vector<HWND>& CreationOrder() {
 }
 
 std::uint64_t g_nextSerial = 1;
-const char* const kRecordProperty = "pixdeckWindow";
-const char* const kSerialProperty = "pixdeckSerial";
+
+// The way back from a widget to its record, looked up on every key and
+// focus change: a property found by name walks every property of the
+// widget's classes for each widget up the chain, a hash finds it at once.
+// The serial tells a record that died and left its address to a new one.
+struct Binding {
+  HWND hwnd;
+  std::uint64_t serial;
+};
+// Kept until the very end: widgets that outlive the program's globals still
+// take their bindings with them as they die.
+std::unordered_map<const QObject*, Binding>& Bindings() {
+  static auto* bindings = new std::unordered_map<const QObject*, Binding>;
+  return *bindings;
+}
 
 }  // namespace
 
@@ -39,7 +53,7 @@ void AddRecord(WindowRecord* rec) {
 }
 
 void RemoveRecord(HWND hwnd) {
-  if (hwnd->widget) hwnd->widget->setProperty(kRecordProperty, QVariant());
+  if (hwnd->widget) Bindings().erase(hwnd->widget.data());
   Registry().Remove(hwnd);
   auto& order = CreationOrder();
   order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
@@ -60,16 +74,19 @@ bool IsLive(HWND hwnd) { return Registry().Contains(hwnd); }
 WindowRecord* Record(HWND hwnd) { return IsLive(hwnd) ? hwnd : nullptr; }
 
 void Bind(HWND hwnd, QWidget* widget) {
-  widget->setProperty(kRecordProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
-  widget->setProperty(kSerialProperty, QVariant::fromValue(static_cast<qulonglong>(hwnd->serial)));
+  // A widget that dies leaves its address free for another: its binding
+  // goes with it.
+  if (Bindings().insert_or_assign(widget, Binding{hwnd, hwnd->serial}).second)
+    QObject::connect(widget, &QObject::destroyed, [widget] { Bindings().erase(widget); });
 }
 
 HWND FindWindowOf(const QWidget* widget) {
+  const auto& bindings = Bindings();
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    const QVariant value = w->property(kRecordProperty);
-    if (!value.isValid()) continue;
-    HWND hwnd = reinterpret_cast<HWND>(value.value<quintptr>());
-    if (IsLive(hwnd) && hwnd->serial == w->property(kSerialProperty).value<qulonglong>()) return hwnd;
+    const auto it = bindings.find(w);
+    if (it == bindings.end()) continue;
+    const Binding& b = it->second;
+    if (IsLive(b.hwnd) && b.hwnd->serial == b.serial) return b.hwnd;
   }
   return nullptr;
 }
