@@ -1,5 +1,6 @@
 // Solid brushes and rectangle fills.
 #include <algorithm>
+#include <cstring>
 
 #include "winapi/gdi/dc_record.h"
 
@@ -24,9 +25,14 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   const std::uint32_t pixel = (static_cast<std::uint32_t>(GetRValue(brush->colour)) << 16) |
                               (static_cast<std::uint32_t>(GetGValue(brush->colour)) << 8) |
                               GetBValue(brush->colour);
-  for (int y = top; y < bottom; ++y) {
-    std::uint32_t* row = s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride;
-    std::fill(row + left, row + std::max(left, right), pixel);
-  }
+  if (right <= left || bottom <= top) return 1;
+  // The first row is filled pixel by pixel and copied into the others: a
+  // preview clears its whole frame before each picture, and a copy of rows
+  // runs several times faster than a loop of single pixels.
+  const std::size_t width = static_cast<std::size_t>(right - left);
+  std::uint32_t* first = s.pixels + static_cast<std::ptrdiff_t>(top) * s.stride + left;
+  std::fill_n(first, width, pixel);
+  for (int y = top + 1; y < bottom; ++y)
+    std::memcpy(s.pixels + static_cast<std::ptrdiff_t>(y) * s.stride + left, first, width * sizeof *first);
   return 1;
 }
