@@ -145,6 +145,18 @@ Lexical ResolveLexically(std::string_view path) {
 // A lexically resolved path matched against the host, component by
 // component. `parts` comes back in the host's spelling.
 int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string& hostPath) {
+  // Every name as it was given, when the whole path is there: each folder
+  // on the way was then found by its exact name and is a folder, which is
+  // what the walk below would find one look at a time. A preview opens a
+  // file of the current folder on every key; one look instead of three.
+  if (!parts.empty()) {
+    std::string whole = drive.root;
+    for (const std::string& part : parts) whole = pixdeck::host::JoinPath(whole, part);
+    if (pixdeck::host::Exists(whole)) {
+      hostPath = std::move(whole);
+      return 0;
+    }
+  }
   hostPath = drive.root;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
