@@ -71,7 +71,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     if (error != nullptr && mapped.error == EINVAL) error->m_cause = CFileException::badPath;
     return FALSE;
   }
-  return OpenHost(mapped.hostPath, fileName, openFlags, error);
+  return OpenHost(mapped.hostPath, fileName, openFlags, error, mapped.looked ? &mapped.status : nullptr);
 }
 
 BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* error) {
@@ -86,14 +86,15 @@ BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* e
   return OpenHost(hostPath, hostPath, openFlags, error);
 }
 
-BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFlags, CFileException* error) {
+BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFlags, CFileException* error,
+                     const pixdeck::host::Status* seen) {
   // Only regular files are files here, opened without blocking: a named pipe
   // without a writer would hang the program in the open, a directory opens
   // for reading on this system, and a pipe or a device would block the
   // first read or never end (a FIFO named like a picture, a link to
   // /dev/zero). They are refused here, where the caller expects an open
   // failure.
-  const pixdeck::host::Opened opened = pixdeck::host::OpenRegularFile(path, HostOpenFlags(openFlags));
+  const pixdeck::host::Opened opened = pixdeck::host::OpenRegularFile(path, HostOpenFlags(openFlags), 0666, seen);
   if (opened.fd == -1) {
     int osError = opened.error;
     if (opened.refused == pixdeck::host::Kind::folder) osError = EISDIR;

@@ -8,6 +8,10 @@
 #include "framework/CObject.h"
 #include "framework/CString.h"
 
+namespace pixdeck::host {
+struct Status;
+}
+
 class CFileException;
 
 class CFile : public CObject {
@@ -66,5 +70,7 @@ class CFile : public CObject {
   CString m_strFileName;
 
  private:
-  BOOL OpenHost(const std::string& hostPath, const char* fileName, UINT openFlags, CFileException* error);
+  // `seen`: what the path's translation found the host path to be, if it looked.
+  BOOL OpenHost(const std::string& hostPath, const char* fileName, UINT openFlags, CFileException* error,
+                const pixdeck::host::Status* seen = nullptr);
 };

@@ -144,16 +144,20 @@ Lexical ResolveLexically(std::string_view path) {
 
 // A lexically resolved path matched against the host, component by
 // component. `parts` comes back in the host's spelling.
-int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string& hostPath) {
+int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string& hostPath,
+                pixdeck::host::Status* seen = nullptr) {
   // Every name as it was given, when the whole path is there: each folder
   // on the way was then found by its exact name and is a folder, which is
   // what the walk below would find one look at a time. A preview opens a
-  // file of the current folder on every key; one look instead of three.
+  // file of the current folder on every key; one look instead of three,
+  // and the open takes it for its own look at what the name is.
   if (!parts.empty()) {
     std::string whole = drive.root;
     for (const std::string& part : parts) whole = pixdeck::host::JoinPath(whole, part);
-    if (pixdeck::host::Exists(whole)) {
+    const pixdeck::host::Status status = pixdeck::host::StatusOf(whole);
+    if (status.error == 0) {
       hostPath = std::move(whole);
+      if (seen != nullptr) *seen = status;
       return 0;
     }
   }
@@ -178,11 +182,11 @@ int MatchOnHost(const Drive& drive, std::vector<std::string>& parts, std::string
 
 // A drive path matched on the host: its drive, its folders in the host's
 // spelling and the host path; nothing but the error on failure.
-DriveFolder MatchDrivePath(std::string_view drivePath) {
+DriveFolder MatchDrivePath(std::string_view drivePath, pixdeck::host::Status* seen = nullptr) {
   EnsureDrives();
   DriveFolder match;
   Lexical lexical = ResolveLexically(drivePath);
-  if (lexical.error == 0) lexical.error = MatchOnHost(*lexical.drive, lexical.parts, match.hostPath);
+  if (lexical.error == 0) lexical.error = MatchOnHost(*lexical.drive, lexical.parts, match.hostPath, seen);
   if (lexical.error != 0) {
     match.error = lexical.error;
     match.hostPath.clear();
@@ -248,8 +252,13 @@ std::vector<char> GetDriveLetters() {
 }
 
 HostPathResult DriveToHostPath(std::string_view drivePath) {
-  DriveFolder match = MatchDrivePath(drivePath);
-  return HostPathResult{std::move(match.hostPath), match.error};
+  HostPathResult result;
+  result.status.error = -1;
+  DriveFolder match = MatchDrivePath(drivePath, &result.status);
+  result.hostPath = std::move(match.hostPath);
+  result.error = match.error;
+  result.looked = match.error == 0 && result.status.error == 0;
+  return result;
 }
 
 std::string HostToDrivePath(std::string_view hostPath) {

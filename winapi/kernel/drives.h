@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/kernel/host_files.h"
 #include "winapi/types.h"
 
 // Reads the drive map from the system profile and takes the current drive
@@ -22,6 +23,10 @@ std::vector<char> GetDriveLetters();
 struct HostPathResult {
   std::string hostPath;  // empty on failure
   int error = 0;         // 0, or ENOENT / ENOTDIR / EINVAL for a path that cannot be mapped
+  // What the host path was found to be when the translation looked at it
+  // whole (links followed), so that an open need not look again.
+  bool looked = false;
+  pixdeck::host::Status status;
 };
 
 // Translates a drive path (absolute, drive-relative "C:name", rooted

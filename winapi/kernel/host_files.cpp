@@ -192,11 +192,11 @@ std::string ResolvedPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode) {
+Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode, const Status* seen) {
   Opened result;
   // A pipe without a writer would block the open, a device could hand out
   // bytes for ever: looked at first, and opened without blocking.
-  const Status before = StatusOf(path);
+  const Status before = seen != nullptr ? *seen : StatusOf(path);
   if (before.error == 0 && before.kind != Kind::regular) {
     result.error = EINVAL;
     result.refused = before.kind;
@@ -216,8 +216,9 @@ Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode) 
     ::close(fd);
     return result;
   }
-  const int statusFlags = ::fcntl(fd, F_GETFL);
-  if (statusFlags != -1) ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+  // The status flags are the ones it was opened with; F_SETFL takes no
+  // notice of the access mode and the creation flags among them.
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   result.fd = fd;
   result.size = st.st_size;
   result.mode = st.st_mode & 07777;

@@ -92,7 +92,9 @@ struct Opened {
   off_t size = 0;
   unsigned mode = 0;
 };
-Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode = 0666);
+// `seen`, when given, is what a look at `path` a moment before found; it
+// stands for the look before the open.
+Opened OpenRegularFile(const std::string& path, int flags, unsigned createMode = 0666, const Status* seen = nullptr);
 // Opens whatever the name is, a pipe or a device too, for a caller whose
 // user named it as the place to write; only fd and error are set.
 Opened OpenFile(const std::string& path, int flags, unsigned createMode = 0666);
