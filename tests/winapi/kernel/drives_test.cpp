@@ -141,6 +141,42 @@ TEST_F(DrivesTest, DrivePathsMapToHostNames) {
   }
 }
 
+// What the translation saw of the host path stands in for the open's own
+// look, so it must be what is there: said only when the whole path was
+// found as given, and then as the name's kind with links followed.
+TEST_F(DrivesTest, TheLookAtAWholePathIsToldAsWhatIsThere) {
+  ASSERT_TRUE(SetCurrentDirectoryA("P:\\Holiday"));
+  std::filesystem::create_symlink(tree.Path("pics/Holiday/sea.bmp"), tree.Path("pics/Holiday/to-sea.bmp"));
+  std::filesystem::create_symlink(tree.Path("pics/Holiday/gone.bmp"), tree.Path("pics/Holiday/dangling.bmp"));
+  ASSERT_EQ(::mkfifo(tree.Path("pics/Holiday/pipe.bmp").c_str(), 0600), 0);
+  using pixdeck::host::Kind;
+  struct LookCase {
+    const char* drivePath;
+    const char* host;
+    bool looked;
+    Kind kind;
+  };
+  const LookCase cases[] = {
+      {"sea.bmp", "pics/Holiday/sea.bmp", true, Kind::regular},
+      {"P:\\Holiday\\Deep", "pics/Holiday/Deep", true, Kind::folder},
+      {"to-sea.bmp", "pics/Holiday/to-sea.bmp", true, Kind::regular},
+      {"pipe.bmp", "pics/Holiday/pipe.bmp", true, Kind::other},
+      // found by the walk, one name at a time: nothing told
+      {"SEA.BMP", "pics/Holiday/sea.bmp", false, Kind::missing},
+      {"dangling.bmp", "pics/Holiday/dangling.bmp", false, Kind::missing},
+      {"New Picture.bmp", "pics/Holiday/New Picture.bmp", false, Kind::missing},
+  };
+  for (const LookCase& c : cases) {
+    const HostPathResult result = DriveToHostPath(c.drivePath);
+    EXPECT_EQ(result.error, 0) << c.drivePath;
+    EXPECT_EQ(result.hostPath, tree.Path(c.host)) << c.drivePath;
+    EXPECT_EQ(result.looked, c.looked) << c.drivePath;
+    if (c.looked) {
+      EXPECT_EQ(result.status.kind, c.kind) << c.drivePath;
+    }
+  }
+}
+
 TEST_F(DrivesTest, CDriveIsTheHostRoot) {
   EXPECT_EQ(DriveToHostPath("C:\\").hostPath, "/");
   EXPECT_EQ(HostToDrivePath("/"), "C:\\");
