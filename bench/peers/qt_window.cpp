@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     window.setFont(font);
     files->setUniformItemSizes(true);
     filesLabel->setBuddy(files);
+    // The directory field has the focus at first: a blinking caret would
+    // keep the window from ever coming to rest for the benchmark to read it.
+    QApplication::setCursorFlashTime(0);
     QObject::connect(files->selectionModel(), &QItemSelectionModel::currentChanged, frame,
                      [&](const QModelIndex& current) {
                        const int row = current.row();

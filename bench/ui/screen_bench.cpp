@@ -465,8 +465,17 @@ bool StartFloor(Server& x, const Program& p, const fs::path& folder, const fs::p
     }
   }
   peer.pid = Start(floor.peer, folder, config, args);
-  if (!FindProgram(x, peer)) return false;
-  return peer.frame.width == p.frame.width && peer.frame.height == p.frame.height;
+  if (!FindProgram(x, peer)) {
+    Check(false, "cannot find the bare window's frame and lists on the screen");
+    return false;
+  }
+  if (peer.frame.width != p.frame.width || peer.frame.height != p.frame.height) {
+    Check(false, "the bare window's frame is " + std::to_string(peer.frame.width) + "x" +
+                     std::to_string(peer.frame.height) + ", PixDeck's " + std::to_string(p.frame.width) + "x" +
+                     std::to_string(p.frame.height));
+    return false;
+  }
+  return true;
 }
 
 void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, const fs::path& config, int rounds,
@@ -496,8 +505,7 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, const fs
   Driver peerDriver(x, peer, {}, folder);
   const bool floorChosen = oneByOne < std::size(kCases);
   if (floorChosen) {
-    Check(StartFloor(x, p, folder, config, floor, oneByOne, pictures, peer),
-          "cannot find the bare window beside PixDeck's, or its frame is not the same size");
+    StartFloor(x, p, folder, config, floor, oneByOne, pictures, peer);
     if (failed) {
       Stop(peer.pid);
       return;
