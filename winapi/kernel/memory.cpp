@@ -194,15 +194,34 @@ bool AllResident(void* base, std::size_t length) {
 // the pages the draw reads: a file mostly of holes (bytes never written,
 // which would all be made as pages here) and a view too large for the
 // memory there is, whose first pages would be gone again before the draw.
-void BringInOrder(int fd, void* base, std::size_t length) {
-  if (AllResident(base, length)) return;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2)
-    return;
-  if (length > pixdeck::host::MachineMemoryAvailable() / 2) return;
+bool MostlyHoles(const struct stat& st) {
+  return static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2;
+}
+
+// Pages read in through a view marked for huge pages come from the kernel
+// in large pieces, 2 MiB and more at a time, where a plain view's start is
+// read in 4 KiB pages one by one; the mark changes nothing for pages
+// already in memory.
+void ReadIn(void* base, std::size_t length) {
+  madvise(base, length, MADV_HUGEPAGE);
   // Older kernels refuse the advice; the faults then bring the pages in.
   madvise(base, length, MADV_POPULATE_READ);
 }
+
+void BringInOrder(int fd, void* base, std::size_t length) {
+  if (AllResident(base, length)) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || MostlyHoles(st)) return;
+  if (length > pixdeck::host::MachineMemoryAvailable() / 2) return;
+  ReadIn(base, length);
+}
+
+// The most that ReadFileAhead brings in: about what the kernel reads in one
+// request for a view marked for huge pages. A file that turns out not to be
+// a picture costs no more than that.
+constexpr std::size_t kAheadMost = std::size_t{4} << 20;
+// What the kernel's own first read of a file brings in at once anyway.
+constexpr std::size_t kAheadLeast = std::size_t{16} << 10;
 
 }  // namespace
 
@@ -282,6 +301,22 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
   // refused here (no bus error), and the guard serves them when read.
   BringInOrder(fd, mapped.base, mapped.length);
   return view;
+}
+
+void ReadFileAhead(int fd, std::uint64_t offset, std::size_t size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || MostlyHoles(st)) return;
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  if (offset >= fileSize) return;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>({size, fileSize - offset, kAheadMost}));
+  if (length <= kAheadLeast) return;
+  const pixdeck::host::FileMapping mapped = pixdeck::host::MapReadOnly(fd, offset, length);
+  if (mapped.base == nullptr) return;
+  // Only a start not yet read: once a page of it is in memory, the kernel
+  // has begun its own reading ahead, which the view then follows.
+  unsigned char first = 1;
+  if (mincore(mapped.base, 1, &first) == 0 && (first & 1) == 0) ReadIn(mapped.base, mapped.length);
+  munmap(mapped.base, mapped.length);
 }
 
 bool FileViewCut(const void* view) {
