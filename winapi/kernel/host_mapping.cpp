@@ -30,7 +30,9 @@ bool ReadSmallFile(const char* path, char* buffer, std::size_t capacity) {
   return true;
 }
 
-FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size) {
+namespace {
+
+FileMapping Map(int fd, std::uint64_t offset, std::size_t size, int sharing) {
   struct stat st {};
   if (fd < 0 || size == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);
@@ -41,8 +43,14 @@ FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size) {
   const auto skip = static_cast<std::size_t>(offset - start);
   if (size > std::numeric_limits<std::size_t>::max() - skip) return {};
   // Read-only: a writable private view would copy every page it brings in.
-  void* base = ::mmap(nullptr, size + skip, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+  void* base = ::mmap(nullptr, size + skip, PROT_READ, sharing, fd, static_cast<off_t>(start));
   if (base == MAP_FAILED) return {};
   return FileMapping{base, size + skip, skip};
 }
+
+}  // namespace
+
+FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size) { return Map(fd, offset, size, MAP_PRIVATE); }
+
+FileMapping MapShared(int fd, std::uint64_t offset, std::size_t size) { return Map(fd, offset, size, MAP_SHARED); }
 }  // namespace pixdeck::host

@@ -23,5 +23,9 @@ struct FileMapping {
   std::size_t skip = 0;
 };
 FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size);
+// The same mapping shared with the file, for a look at its pages or a
+// request to read them in, unmapped at once: nothing of it is the
+// process's own, and it is never taken for the view of a picture.
+FileMapping MapShared(int fd, std::uint64_t offset, std::size_t size);
 
 }  // namespace pixdeck::host

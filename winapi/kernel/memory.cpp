@@ -310,7 +310,7 @@ void ReadFileAhead(int fd, std::uint64_t offset, std::size_t size) {
   if (offset >= fileSize) return;
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>({size, fileSize - offset, kAheadMost}));
   if (length <= kAheadLeast) return;
-  const pixdeck::host::FileMapping mapped = pixdeck::host::MapReadOnly(fd, offset, length);
+  const pixdeck::host::FileMapping mapped = pixdeck::host::MapShared(fd, offset, length);
   if (mapped.base == nullptr) return;
   // Only a start not yet read: once a page of it is in memory, the kernel
   // has begun its own reading ahead, which the view then follows.
