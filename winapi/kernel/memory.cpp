@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "winapi/kernel/host_limits.h"
@@ -310,12 +311,17 @@ void ReadFileAhead(int fd, std::uint64_t offset, std::size_t size) {
   if (offset >= fileSize) return;
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>({size, fileSize - offset, kAheadMost}));
   if (length <= kAheadLeast) return;
+  // Only a start not yet read: once a page of it is in memory, the kernel
+  // has begun its own reading ahead, which the view then follows. Asked
+  // first without a view, which costs a file in memory next to nothing.
+  const std::optional<bool> cached = pixdeck::host::PageCached(fd, offset);
+  if (cached.value_or(false)) return;
   const pixdeck::host::FileMapping mapped = pixdeck::host::MapShared(fd, offset, length);
   if (mapped.base == nullptr) return;
-  // Only a start not yet read: once a page of it is in memory, the kernel
-  // has begun its own reading ahead, which the view then follows.
   unsigned char first = 1;
-  if (mincore(mapped.base, 1, &first) == 0 && (first & 1) == 0) ReadIn(mapped.base, mapped.length);
+  if (cached.has_value() || (mincore(mapped.base, 1, &first) == 0 && (first & 1) == 0)) {
+    ReadIn(mapped.base, mapped.length);
+  }
   munmap(mapped.base, mapped.length);
 }
 
