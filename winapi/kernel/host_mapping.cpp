@@ -62,6 +62,7 @@ FileMapping Map(int fd, std::uint64_t offset, std::size_t size, int sharing) {
 FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size) { return Map(fd, offset, size, MAP_PRIVATE); }
 
 FileMapping MapShared(int fd, std::uint64_t offset, std::size_t size) { return Map(fd, offset, size, MAP_SHARED); }
+
 std::optional<bool> PageCached(int fd, std::uint64_t offset) {
 #ifdef SYS_cachestat
   // The kernel's own layouts: the range asked about, and what it tells.

@@ -167,6 +167,21 @@ void AddResourceLimitRoom(MemoryRoom& room) {
   if (limitsData) room.data = left(data.rlim_cur, dataBytes);
 }
 
+// Bytes never written: a file whose blocks cover less than half its size.
+bool MostlyHoles(const struct stat& st) {
+  return static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2;
+}
+
+// A view marked for huge pages has its first missing page bring in 4 MiB
+// in one request, kept in 2 MiB pieces where memory has them free; a plain
+// view's first miss reads the device's read-ahead window in single 4 KiB
+// pages, each set up on its own. Pages already in memory are as they were.
+void ReadIn(void* base, std::size_t length) {
+  madvise(base, length, MADV_HUGEPAGE);
+  // Older kernels refuse the advice; the faults then bring the pages in.
+  madvise(base, length, MADV_POPULATE_READ);
+}
+
 // Whether every page of [base, base + length) is in the page cache; asked
 // a stretch at a time, so that it allocates nothing.
 bool AllResident(void* base, std::size_t length) {
@@ -195,20 +210,6 @@ bool AllResident(void* base, std::size_t length) {
 // the pages the draw reads: a file mostly of holes (bytes never written,
 // which would all be made as pages here) and a view too large for the
 // memory there is, whose first pages would be gone again before the draw.
-bool MostlyHoles(const struct stat& st) {
-  return static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2;
-}
-
-// Pages read in through a view marked for huge pages come from the kernel
-// in large pieces, 2 MiB and more at a time, where a plain view's start is
-// read in 4 KiB pages one by one; the mark changes nothing for pages
-// already in memory.
-void ReadIn(void* base, std::size_t length) {
-  madvise(base, length, MADV_HUGEPAGE);
-  // Older kernels refuse the advice; the faults then bring the pages in.
-  madvise(base, length, MADV_POPULATE_READ);
-}
-
 void BringInOrder(int fd, void* base, std::size_t length) {
   if (AllResident(base, length)) return;
   struct stat st {};
@@ -217,9 +218,9 @@ void BringInOrder(int fd, void* base, std::size_t length) {
   ReadIn(base, length);
 }
 
-// The most that ReadFileAhead brings in: about what the kernel reads in one
-// request for a view marked for huge pages. A file that turns out not to be
-// a picture costs no more than that.
+// The most that ReadFileAhead asks for: what the kernel reads in one request
+// for a view marked for huge pages. A file that turns out not to be a
+// picture costs that, and what the kernel reads ahead of its own accord.
 constexpr std::size_t kAheadMost = std::size_t{4} << 20;
 // What the kernel's own first read of a file brings in at once anyway.
 constexpr std::size_t kAheadLeast = std::size_t{16} << 10;
