@@ -515,14 +515,16 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, const fs
     if (std::strcmp(kCases[c].file, kOneByOne) == 0) oneByOne = c;
   }
   Program peer;
+  // The bare window ends with the rows, on every way out of them.
+  struct StopAtEnd {
+    Program& program;
+    ~StopAtEnd() { Stop(program.pid); }
+  } stopPeer{peer};
   Driver peerDriver(x, peer, {}, folder);
   const bool floorChosen = oneByOne < std::size(kCases);
   if (floorChosen) {
     StartFloor(x, p, folder, config, floor, oneByOne, pictures, peer);
-    if (failed) {
-      Stop(peer.pid);
-      return;
-    }
+    if (failed) return;
     ReachList(x, peer, pictures[0], peerDriver, "the bare window");
     x.Focus(p.main);
   }
@@ -633,7 +635,6 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, const fs
       message.read.push_back(TimedRead(trueColour));
     }
   }
-  if (floorChosen) Stop(peer.pid);
 }
 
 struct Listing {
