@@ -33,33 +33,42 @@ inline std::string FolderStamp(const std::string& recipe, const std::vector<std:
   return out.str();
 }
 
-// Makes `folders` with `make` unless `stamp` says they are as `recipe` made
-// them last; true when they are there as made.
-inline bool KeepFolders(const std::filesystem::path& stamp, const std::string& recipe,
-                        const std::vector<std::filesystem::path>& folders, const std::function<bool()>& make) {
-  std::error_code ec;
-  {
-    std::ifstream in(stamp, std::ios::binary);
-    std::ostringstream kept;
-    kept << in.rdbuf();
-    const std::string now = FolderStamp(recipe, folders);
-    if (in && !now.empty() && kept.str() == now) return true;
-  }
-  std::filesystem::remove(stamp, ec);
-  for (const auto& folder : folders) std::filesystem::remove_all(folder, ec);
-  if (!make()) return false;
+// Whether `stamp` holds what FolderStamp tells of the folders now.
+inline bool StampHolds(const std::filesystem::path& stamp, const std::string& recipe,
+                       const std::vector<std::filesystem::path>& folders) {
+  std::ifstream in(stamp, std::ios::binary);
+  std::ostringstream kept;
+  kept << in.rdbuf();
+  const std::string now = FolderStamp(recipe, folders);
+  return in && !now.empty() && kept.str() == now;
+}
+
+// Stamps the folders as they are now. Written aside and renamed, so that no
+// stamp stands for folders whose making was cut short.
+inline bool WriteStamp(const std::filesystem::path& stamp, const std::string& recipe,
+                       const std::vector<std::filesystem::path>& folders) {
   const std::string made = FolderStamp(recipe, folders);
   if (made.empty()) return false;
-  // Written aside and renamed, so that no stamp stands for folders whose
-  // making was cut short.
   const std::filesystem::path part = stamp.string() + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << made;
     if (!out.flush()) return false;
   }
+  std::error_code ec;
   std::filesystem::rename(part, stamp, ec);
   return !ec;
+}
+
+// Makes `folders` with `make` unless `stamp` says they are as `recipe` made
+// them last; true when they are there as made.
+inline bool KeepFolders(const std::filesystem::path& stamp, const std::string& recipe,
+                        const std::vector<std::filesystem::path>& folders, const std::function<bool()>& make) {
+  if (StampHolds(stamp, recipe, folders)) return true;
+  std::error_code ec;
+  std::filesystem::remove(stamp, ec);
+  for (const auto& folder : folders) std::filesystem::remove_all(folder, ec);
+  return make() && WriteStamp(stamp, recipe, folders);
 }
 
 }  // namespace uibench

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/kept_folders.h"
 #include "bench/ui/readdir_floor.h"
 #include "bench/ui/xserver.h"
 
@@ -629,14 +630,17 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
 }
 
-// A folder of 1,000,000 entries, made once: 420,000 BMP files in three
+// A folder of 1,000,000 entries, made once and kept: 420,000 BMP files in three
 // spellings of the extension, 570,000 other files (partly named like
 // pictures) and 10,000 folders (every tenth named like a picture).
 std::size_t MakeMillion(const fs::path& folder) {
   constexpr int kBmps = 420000, kOthers = 570000, kFolders = 10000;
   const std::size_t entries = kBmps + kOthers + kFolders + 2;  // "." and ".." too
+  // Stamped beside it (inside, the stamp would be an entry too) with how
+  // it is filled below: change the recipe whenever that changes.
   const fs::path done = folder.parent_path() / (folder.filename().string() + ".done");
-  if (fs::exists(done)) return entries;
+  const char* const recipe = "screen folder: 420000/570000/10000, names 1";
+  if (uibench::StampHolds(done, recipe, {folder})) return entries;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder);
@@ -664,9 +668,7 @@ std::size_t MakeMillion(const fs::path& folder) {
     if (::mkdirat(dir, name, 0755) != 0) return 0;
   }
   ::close(dir);
-  // Marked done beside it: inside, the mark would be an entry too.
-  std::ofstream{done};
-  return entries;
+  return uibench::WriteStamp(done, recipe, {folder}) ? entries : 0;
 }
 
 int Rounds() {
