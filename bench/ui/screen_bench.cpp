@@ -106,13 +106,26 @@ double TimedRead(const fs::path& path) {
   return MsSince(start);
 }
 
-// Drops the file's pages from the page cache, as memory pressure would.
-void Evict(const fs::path& path) {
+// Drops the file's pages from the page cache, as memory pressure would;
+// false when some stayed. Pages that a process has mapped stay: the file
+// must not be the picture PixDeck shows.
+bool Evict(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  struct stat st {};
+  bool dropped = ::fstat(fd, &st) == 0;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* view = dropped && size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (view != MAP_FAILED) {
+    std::vector<unsigned char> in((size + 4095) / 4096);
+    dropped = ::mincore(view, size, in.data()) == 0 &&
+              std::none_of(in.begin(), in.end(), [](unsigned char page) { return (page & 1) != 0; });
+    ::munmap(view, size);
+  }
   ::close(fd);
+  return dropped;
 }
 
 // ---------------------------------------------------------------- processes
@@ -496,11 +509,14 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
       row.warm.shown.push_back(d.TimedDown(pictures));
       PlainRead(large);
       row.warm.read.push_back(TimedRead(large));
-      // Evicted: the file's pages dropped from the page cache first.
+      // Evicted: the file's pages dropped from the page cache first. The
+      // read's too, once PixDeck has left the picture: while it is shown,
+      // its pages are mapped and stay in the cache.
       d.MoveTo(small, pictures);
-      Evict(large);
+      Check(Evict(large), std::string(kCases[c].file) + " stayed in the page cache");
       row.evicted.shown.push_back(d.TimedDown(pictures));
-      Evict(large);
+      d.MoveTo(small, pictures);
+      Check(Evict(large), std::string(kCases[c].file) + " stayed in the page cache");
       row.evicted.read.push_back(TimedRead(large));
       if (kCases[c].cold) {
         // Cold: after a few seconds on another picture.
@@ -780,9 +796,7 @@ int main(int argc, char** argv) {
                     s.median <= kOneByOneMs ? "met" : "MISSED");
         continue;
       }
-      // The evicted rows are told, not held to a target: the read of an
-      // evicted file is the kernel's own read-ahead at its best.
-      PrintTiming(kCases[c].label, t, pick == &Row::evicted ? 0 : kCases[c].target);
+      PrintTiming(kCases[c].label, t, kCases[c].target);
     }
   }
   if (!message.shown.empty()) {
