@@ -17,11 +17,13 @@
 //   contents, against one readdir pass over it, warm and after 3 s idle.
 //
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
-// BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
+// BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts to those
+// CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
 // rows whose label holds it ("RLE8", "start", "folder").
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -130,6 +132,23 @@ bool Evict(const fs::path& path) {
 
 // ---------------------------------------------------------------- processes
 
+// The program runs on the CPUs of BENCH_PROGRAM_CPUS ("0,1"), its X
+// server's, when set: this process may be on others, looking at the screen.
+void KeepToProgramCpus() {
+  const char* list = std::getenv("BENCH_PROGRAM_CPUS");
+  if (list == nullptr || *list == '\0') return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const char* at = list; *at != '\0';) {
+    char* end = nullptr;
+    const long cpu = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &set);
+    at = *end == ',' ? end + 1 : end;
+  }
+  if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
+}
+
 // Starts `program` in `cwd` with XDG_CONFIG_HOME at `config`; its output
 // goes to /dev/null.
 pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config) {
@@ -141,6 +160,7 @@ pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config
     ::dup2(null, 1);
     ::dup2(null, 2);
   }
+  KeepToProgramCpus();
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::unsetenv("WAYLAND_DISPLAY");
