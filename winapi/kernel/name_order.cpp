@@ -133,4 +133,11 @@ void SortNames(std::vector<ListBoxItem>& items) {
   SortByName(items, [](const ListBoxItem& item) -> const std::string& { return item.text; });
 }
 
+SortedEntries SortedEntries::Sort(std::vector<ListBoxItem> items) {
+  SortNames(items);
+  SortedEntries sorted;
+  sorted.items_ = std::make_shared<const std::vector<ListBoxItem>>(std::move(items));
+  return sorted;
+}
+
 }  // namespace pixdeck
