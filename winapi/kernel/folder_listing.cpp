@@ -26,13 +26,10 @@ int FolderListings::List(const DriveFolder& folder, std::string_view mask, const
   const bool keepable = !folder.hostPath.empty() && (files == nullptr || filter.readOnly);
   pixdeck::host::FolderStamp stamp;
   if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds_) {
-    std::vector<ListBoxItem> found, foundFiles;
-    const int error = AppendFolderEntries(folder, mask, filter, folders != nullptr ? &found : nullptr,
-                                          files != nullptr ? &foundFiles : nullptr);
-    if (error != 0) return error;
-    Append(folders, found);
-    if (files != nullptr) *files = pixdeck::SortedEntries::Sort(std::move(foundFiles));
-    return 0;
+    std::vector<ListBoxItem> found;
+    const int error = ListFolderEntries(folder, mask, filter, folders != nullptr ? &found : nullptr, files);
+    if (error == 0) Append(folders, found);
+    return error;
   }
   Kept& kept = kept_;
   const bool same = kept.hostPath == folder.hostPath && kept.stamp == stamp && kept.hidden == filter.hidden;
@@ -51,13 +48,11 @@ int FolderListings::List(const DriveFolder& folder, std::string_view mask, const
   fresh.hasFiles = files != nullptr;
   fresh.mask = mask;
   fresh.fileFilter = filter;
-  std::vector<ListBoxItem> foundFiles;
-  const int error = AppendFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &foundFiles : nullptr);
+  const int error = ListFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &fresh.files : nullptr);
   if (error != 0) {
     Forget();
     return error;
   }
-  fresh.files = pixdeck::SortedEntries::Sort(std::move(foundFiles));
   Append(folders, fresh.folders);
   if (files != nullptr) *files = fresh.files;
   kept = std::move(fresh);
