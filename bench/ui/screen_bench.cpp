@@ -21,11 +21,13 @@
 //   contents, against one readdir pass over it, warm and after 3 s idle.
 //
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
-// BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
+// BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts to those
+// CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
 // rows whose label holds it ("RLE8", "start", "folder").
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/kept_folders.h"
 #include "bench/ui/readdir_floor.h"
 #include "bench/ui/xserver.h"
 
@@ -133,6 +136,23 @@ bool Evict(const fs::path& path) {
 
 // ---------------------------------------------------------------- processes
 
+// The program runs on the CPUs of BENCH_PROGRAM_CPUS ("0,1"), its X
+// server's, when set: this process may be on others, looking at the screen.
+void KeepToProgramCpus() {
+  const char* list = std::getenv("BENCH_PROGRAM_CPUS");
+  if (list == nullptr || *list == '\0') return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const char* at = list; *at != '\0';) {
+    char* end = nullptr;
+    const long cpu = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &set);
+    at = *end == ',' ? end + 1 : end;
+  }
+  if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
+}
+
 // Starts `program` in `cwd` with XDG_CONFIG_HOME at `config` and the
 // arguments `args`; its output goes to /dev/null.
 pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config,
@@ -145,6 +165,7 @@ pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config
     ::dup2(null, 1);
     ::dup2(null, 2);
   }
+  KeepToProgramCpus();
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::unsetenv("WAYLAND_DISPLAY");
@@ -689,9 +710,18 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
   Check(!inFolder.data.empty(), "the folder's listing never settled the same twice");
   if (failed) return;
+  // The screen looked at every millisecond, not without a pause: a listing
+  // takes hundreds of them, and on two cores a look without end would take
+  // one core from the program and the X server, which the user's own look
+  // does not.
+  auto shows = [&](const Pixels& expected) {
+    if (x.Shows(lists, expected)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  };
   auto back = [&] {
     OpenFirstDirEntry(x);
-    const bool shown = WaitFor([&] { return x.Shows(lists, atRoot); }, 60);
+    const bool shown = WaitFor([&] { return shows(atRoot); }, 60);
     Check(shown, "[..] did not list the root again");
     if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
       xbench::WritePng(std::string(dir) + "/expected.png", atRoot);
@@ -703,7 +733,7 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto start = Clock::now();
     x.Tap(XK_Return);
-    const bool shown = WaitFor([&] { return x.Shows(lists, inFolder); }, 60);
+    const bool shown = WaitFor([&] { return shows(inFolder); }, 60);
     into.push_back(MsSince(start));
     Check(shown, "the folder's listing never reached the screen");
     // What was expected and what the screen shows, for a look at the two.
@@ -732,14 +762,17 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
 }
 
-// A folder of 1,000,000 entries, made once: 420,000 BMP files in three
+// A folder of 1,000,000 entries, made once and kept: 420,000 BMP files in three
 // spellings of the extension, 570,000 other files (partly named like
 // pictures) and 10,000 folders (every tenth named like a picture).
 std::size_t MakeMillion(const fs::path& folder) {
   constexpr int kBmps = 420000, kOthers = 570000, kFolders = 10000;
   const std::size_t entries = kBmps + kOthers + kFolders + 2;  // "." and ".." too
+  // Stamped beside it (inside, the stamp would be an entry too) with how
+  // it is filled below: change the recipe whenever that changes.
   const fs::path done = folder.parent_path() / (folder.filename().string() + ".done");
-  if (fs::exists(done)) return entries;
+  const char* const recipe = "screen folder: 420000/570000/10000, names 1";
+  if (uibench::StampHolds(done, recipe, {folder})) return entries;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder);
@@ -767,9 +800,7 @@ std::size_t MakeMillion(const fs::path& folder) {
     if (::mkdirat(dir, name, 0755) != 0) return 0;
   }
   ::close(dir);
-  // Marked done beside it: inside, the mark would be an entry too.
-  std::ofstream{done};
-  return entries;
+  return uibench::WriteStamp(done, recipe, {folder}) ? entries : 0;
 }
 
 int Rounds() {

@@ -3,16 +3,20 @@
 // and a file's pages mapped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/winapi/kernel/temp_tree.h"
 #include "winapi/kernel/host_files.h"
@@ -139,6 +143,103 @@ TEST(HostFolders, AreToldFromFilesAndMissingPaths) {
   EXPECT_EQ(host::MakeFolders(tree.Path("x/y/z")), 0);
   EXPECT_EQ(host::CheckFolder(tree.Path("x/y/z")), 0);
   EXPECT_EQ(host::MakeFolders(tree.Path("a.bmp/z")), ENOTDIR);
+}
+
+// A folder read ahead gives what readdir(3) gives, entry for entry and in
+// its order: a folder read by its first batch, one of many batches (more
+// than the ring holds, so the reader waits for the caller), and the same
+// on one CPU, where it all happens in the caller's thread.
+struct ReadAheadCase {
+  const char* label;
+  int files;
+  int nameLength;  // names padded to it; long names fill the batches sooner
+  bool oneCpu;
+};
+const ReadAheadCase kReadAheadCases[] = {
+    {"empty", 0, 8, false},
+    {"first batch only", 300, 8, false},
+    {"many batches", 12000, 200, false},
+    {"many batches on one cpu", 12000, 200, true},
+};
+
+class FolderReadAheadTest : public ::testing::TestWithParam<ReadAheadCase> {};
+
+TEST_P(FolderReadAheadTest, GivesReaddirsEntriesInItsOrder) {
+  const ReadAheadCase& c = GetParam();
+  TempTree tree;
+  tree.MakeDir("d/sub");
+  const int dir = ::open(tree.Path("d").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < c.files; ++i) {
+    std::string name = std::to_string(i) + ".bmp";
+    name.insert(0, static_cast<std::size_t>(std::max(0, c.nameLength - static_cast<int>(name.size()))), 'n');
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  ::close(dir);
+
+  auto kind = [](auto& reader, std::string_view name) {
+    return std::string(name) + (reader.EntryKind() == host::Kind::folder ? "/" : "");
+  };
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  if (c.oneCpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &before)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  }
+  std::vector<std::string> seen, expected;
+  int error = -1;
+  {
+    host::FolderReadAhead ahead(tree.Path("d"));
+    std::string_view name;
+    if (ahead.Next(name)) seen.push_back(kind(ahead, name));
+    // The plain read, while the reader may have filled its ring: what the
+    // caller holds must stay as it was read.
+    host::FolderReader plain(tree.Path("d"));
+    while (plain.Next(name)) expected.push_back(kind(plain, name));
+    EXPECT_EQ(plain.Error(), 0);
+    while (ahead.Next(name)) seen.push_back(kind(ahead, name));
+    error = ahead.Error();
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(expected.size(), static_cast<std::size_t>(c.files) + 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderReadAheadTest, ::testing::ValuesIn(kReadAheadCases),
+                         [](const auto& info) {
+                           std::string name = info.param.label;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// A caller that stops early leaves a reader waiting for room in its ring:
+// the end of the read lets it go. A folder that cannot be read says why.
+TEST(FolderReadAhead, StopsWithItsCallerAndTellsWhyAFolderCannotBeRead) {
+  TempTree tree;
+  tree.MakeDir("d");
+  for (int i = 0; i < 12000; ++i) tree.WriteFile("d/" + std::string(200, 'n') + std::to_string(i), "");
+  for (int taken : {0, 1, 5000}) {
+    host::FolderReadAhead ahead(tree.Path("d"));
+    std::string_view name;
+    for (int i = 0; i < taken; ++i) ASSERT_TRUE(ahead.Next(name));
+  }
+  tree.WriteFile("file", "x");
+  for (auto [path, error] : {std::pair{"missing", ENOENT}, std::pair{"file", ENOTDIR}}) {
+    host::FolderReadAhead ahead(tree.Path(path));
+    std::string_view name;
+    EXPECT_FALSE(ahead.Next(name)) << path;
+    EXPECT_EQ(ahead.Error(), error) << path;
+  }
 }
 
 TEST(HostSmallFiles, AreReadWholeOrCutAtTheBuffer) {
