@@ -37,11 +37,10 @@ QFont DialogFont(const char* fontName, WORD pointSize) {
   font.setPointSize(pointSize > 0 ? pointSize : 8);
   // Fonts of the old platform ("MS Sans Serif") are missing here: take the
   // system's sans-serif face at the same size instead of whatever the font
-  // matcher happens to pick.
-  if (family.isEmpty() || !FamilyInstalled(family)) {
-    font.setFamily(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-  }
+  // matcher happens to pick. It is asked for as the application's default
+  // font asks for it, with no style hint of its own, so that both share one
+  // list of fallback faces: another hint costs the start a second one.
+  if (family.isEmpty() || !FamilyInstalled(family)) font.setFamily(QStringLiteral("Sans Serif"));
   return font;
 }
 
