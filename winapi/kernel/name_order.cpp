@@ -83,7 +83,13 @@ namespace {
 template <typename Element, typename Text>
 void SortByName(std::vector<Element>& items, Text text) {
   const std::size_t n = items.size();
-  const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
+  // A list of one part never asks how many processors there are: finding
+  // out reads the control groups' files, which the listing at the start
+  // would otherwise wait for.
+  const std::size_t wanted = n / kPartSize;
+  const auto parts = wanted <= 1 ? 1u
+                                 : static_cast<unsigned>(std::clamp<std::size_t>(
+                                       wanted, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
   auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
   std::vector<SortKey> keys(n);
   auto at = [&](unsigned p) { return keys.begin() + static_cast<std::ptrdiff_t>(part(p)); };
