@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -208,14 +209,18 @@ TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
       {"from past the end", fileSize + 1, 1, false},
       {"nothing", 0, 0, false},
   };
-  for (const MapCase& c : cases) {
-    const host::FileMapping m = host::MapReadOnly(fd, c.offset, c.size);
-    ASSERT_EQ(m.base != nullptr, c.mapped) << c.name;
-    if (!c.mapped) continue;
-    EXPECT_EQ(m.skip, c.offset % page) << c.name;
-    EXPECT_EQ(m.length, c.size + m.skip) << c.name;
-    EXPECT_EQ(std::memcmp(static_cast<const char*>(m.base) + m.skip, bytes.data() + c.offset, c.size), 0) << c.name;
-    EXPECT_EQ(munmap(m.base, m.length), 0) << c.name;
+  for (auto map : {host::MapReadOnly, host::MapShared}) {
+    const char* kind = map == host::MapShared ? "shared" : "private";
+    for (const MapCase& c : cases) {
+      const host::FileMapping m = map(fd, c.offset, c.size);
+      ASSERT_EQ(m.base != nullptr, c.mapped) << c.name << ", " << kind;
+      if (!c.mapped) continue;
+      EXPECT_EQ(m.skip, c.offset % page) << c.name << ", " << kind;
+      EXPECT_EQ(m.length, c.size + m.skip) << c.name << ", " << kind;
+      EXPECT_EQ(std::memcmp(static_cast<const char*>(m.base) + m.skip, bytes.data() + c.offset, c.size), 0)
+          << c.name << ", " << kind;
+      EXPECT_EQ(munmap(m.base, m.length), 0) << c.name << ", " << kind;
+    }
   }
   ::close(fd);
 
@@ -223,8 +228,32 @@ TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
   const int folder = ::open(tree.Path("sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   EXPECT_EQ(host::MapReadOnly(folder, 0, 1).base, nullptr) << "a folder";
+  EXPECT_EQ(host::MapShared(folder, 0, 1).base, nullptr) << "a folder, shared";
   ::close(folder);
   EXPECT_EQ(host::MapReadOnly(-1, 0, 1).base, nullptr) << "no file";
+}
+
+// A page dropped from the page cache is told as not there, and once read
+// as there, whatever the offset inside it.
+TEST(HostMapping, TellsWhetherAPageIsCachedWithoutMappingIt) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  TempTree tree;
+  tree.WriteFile("pixels", std::string(64 * page, 'x'));
+  const int fd = ::open(tree.Path("pixels").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fdatasync(fd), 0);
+  ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  const std::optional<bool> dropped = host::PageCached(fd, 40 * page + 7);
+  if (!dropped.has_value()) {
+    ::close(fd);
+    GTEST_SKIP() << "the kernel cannot tell without a mapping";
+  }
+  EXPECT_FALSE(*dropped);
+  char byte = 0;
+  ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(40 * page)), 1);
+  EXPECT_EQ(host::PageCached(fd, 40 * page + 7), std::optional<bool>(true));
+  EXPECT_EQ(host::PageCached(fd, 40 * page + page - 1), std::optional<bool>(true));
+  ::close(fd);
 }
 
 }  // namespace
