@@ -893,10 +893,21 @@ int main(int argc, char** argv) {
       const Spread t = SpreadOf(s->ms), m = SpreadOf(s->rss);
       std::printf("  %-34s %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f\n", label, t.min, t.median, t.max, m.min, m.median, m.max);
     }
+    // Launch by launch, each against the peer's launch of the same round: a
+    // slow spell of a shared machine falls on both of a pair.
+    std::vector<double> times, memories;
+    for (std::size_t i = 0; i < ownStart.ms.size() && i < peerStart.ms.size(); ++i) {
+      times.push_back(ownStart.ms[i] / peerStart.ms[i]);
+      memories.push_back(ownStart.rss[i] / peerStart.rss[i]);
+    }
+    const Spread pairedTime = SpreadOf(times), pairedMemory = SpreadOf(memories);
+    std::printf("  %-34s %7.3f %7.3f %7.3f  %7.3f %7.3f %7.3f\n", "PixDeck / bare window, paired", pairedTime.min,
+                pairedTime.median, pairedTime.max, pairedMemory.min, pairedMemory.median, pairedMemory.max);
     const double time = SpreadOf(ownStart.ms).median / SpreadOf(peerStart.ms).median;
     const double memory = SpreadOf(ownStart.rss).median / SpreadOf(peerStart.rss).median;
-    std::printf("  PixDeck / bare window: time %.2fx (<= %.1fx) %s, memory %.2fx (<= %.1fx) %s\n", time, kStartTarget,
-                time <= kStartTarget ? "met" : "MISSED", memory, kStartTarget, memory <= kStartTarget ? "met" : "MISSED");
+    std::printf("  PixDeck / bare window (medians): time %.3fx (<= %.1fx) %s, memory %.3fx (<= %.1fx) %s\n", time,
+                kStartTarget, time <= kStartTarget ? "met" : "MISSED", memory, kStartTarget,
+                memory <= kStartTarget ? "met" : "MISSED");
   }
   std::printf("key press in the BMP list to the frame on the X server's screen equal to bmprender's, ms,\n"
               "  against one plain read of the same file in the same state (%d rounds, interleaved)\n", rounds);

@@ -74,9 +74,14 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 namespace {
 
 // How many parts of a list of `n` a sort shares out over the cores.
+// A list of one part never asks how many processors there are: finding out
+// reads the control groups' files, which the listing at the start would
+// otherwise wait for.
 unsigned PartsOf(std::size_t n) {
+  const std::size_t wanted = n / kPartSize;
+  if (wanted <= 1) return 1;
   return static_cast<unsigned>(
-      std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
+      std::clamp<std::size_t>(wanted, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
 }
 
 // The order of two keys of `items`, `text` giving an element's name.

@@ -1,7 +1,7 @@
 // Dialog units: a quarter of the dialog font's average character width
 // across, an eighth of its height down, all in device pixels.
 #include <QFont>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -12,17 +12,35 @@ using namespace user_internal;
 
 namespace user_internal {
 
+namespace {
+
+// Whether a face of this family is installed, found in the list the font
+// database already holds. Asking the font matcher instead (what face a font
+// of that family would get) loads a face and its fallbacks for a family that
+// is then thrown away, which costs the start a good part of its font work.
+bool FamilyInstalled(const QString& family) {
+  for (const QString& installed : QFontDatabase::families()) {
+    // A family offered by several foundries is listed once for each, as
+    // "Family [Foundry]".
+    const qsizetype foundry = installed.indexOf(QLatin1String(" ["));
+    if (QStringView(installed).left(foundry < 0 ? installed.size() : foundry).compare(family, Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 QFont DialogFont(const char* fontName, WORD pointSize) {
   const QString family = FromUtf8(fontName ? fontName : "");
   QFont font(family);
   font.setPointSize(pointSize > 0 ? pointSize : 8);
   // Fonts of the old platform ("MS Sans Serif") are missing here: take the
   // system's sans-serif face at the same size instead of whatever the font
-  // matcher happens to pick.
-  if (family.isEmpty() || QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0) {
-    font.setFamily(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-  }
+  // matcher happens to pick. It is asked for as the application's default
+  // font asks for it, with no style hint of its own, so that both share one
+  // list of fallback faces: another hint costs the start a second one.
+  if (family.isEmpty() || !FamilyInstalled(family)) font.setFamily(QStringLiteral("Sans Serif"));
   return font;
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 
+#include "winapi/user/icon_file.h"
 #include "winapi/user/window_record.h"
 
 using namespace user_internal;
@@ -30,19 +32,37 @@ int LoadStringA(UINT id, LPSTR buffer, int size) {
 
 namespace {
 
-// An .ico file holds several images; keep the 32 x 32 and the 16 x 16 one.
-IconRecord* DecodeIcon(std::span<const unsigned char> bytes) {
+// The images of an .ico file, read by our own reader when it knows every
+// one of them, else by Qt's.
+std::vector<QImage> ReadIcoImages(std::span<const unsigned char> bytes) {
+  std::vector<QImage> images;
+  const int listed = IconImageCount(bytes);
+  for (int i = 0; i < listed; ++i) {
+    QImage image = ReadIconImage(bytes, i);
+    if (image.isNull()) {
+      images.clear();
+      break;
+    }
+    images.push_back(std::move(image));
+  }
+  if (!images.empty()) return images;
+
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "ICO");
-  std::vector<QImage> images;
   const int count = std::max(1, reader.imageCount());
   for (int i = 0; i < count; ++i) {
     if (i > 0 && !reader.jumpToImage(i)) break;
     QImage image = reader.read();
     if (!image.isNull()) images.push_back(image);
   }
+  return images;
+}
+
+// An .ico file holds several images; keep the 32 x 32 and the 16 x 16 one.
+IconRecord* DecodeIcon(std::span<const unsigned char> bytes) {
+  const std::vector<QImage> images = ReadIcoImages(bytes);
   if (images.empty()) return nullptr;
   auto pick = [&](int edge) {
     for (const QImage& image : images) {

@@ -136,18 +136,22 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
     return QSize(std::max(1, shown.width()), std::max(1, shown.height()));
   }
 
+  // The pixels are made when the program first draws: until then the
+  // control paints itself black without them, and a window that never
+  // shows a picture never holds a frame's worth of memory for one.
   void EnsureSize() {
-    if (image_.isNull() || image_.size() != DeviceSize()) Reset();
+    if (!image_.isNull() && image_.size() == DeviceSize()) return;
+    Reset();
+    image_ = QImage(DeviceSize(), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(PixelRatio(this));
+    image_.fill(Qt::black);
   }
 
   void Reset() {
     // A device context handed out earlier still points into the old
     // pixels; they stay alive until it is released.
     if (outstanding_ > 0 && !image_.isNull()) retired_.push_back(image_);
-    const qreal ratio = PixelRatio(this);
-    image_ = QImage(DeviceSize(), QImage::Format_RGB32);
-    image_.setDevicePixelRatio(ratio);
-    image_.fill(Qt::black);
+    image_ = QImage();
     update();
   }
 

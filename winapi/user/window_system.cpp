@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "winapi/kernel/folder_listing.h"
 #include "winapi/user/window_record.h"
@@ -16,9 +19,31 @@ namespace {
 int g_argc = 1;
 char g_arg0[] = "pixdeck";
 char* g_argv[] = {g_arg0, nullptr};
+
+// The font database reads the system's font configuration at the first text
+// it measures, a good part of the whole start (fontconfig parses its files).
+// Nothing before that needs it, so it is read on a thread of its own while
+// the application connects to the display, once in the process. Without
+// fontconfig (a Qt built without it) there is nothing to read ahead. The
+// thread is joined before the first window, however the start goes.
+std::jthread ReadFontConfiguration() {
+  static bool read = false;
+  if (read || QCoreApplication::instance()) return {};
+  read = true;
+  using Init = int (*)();
+  const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit"));
+  if (init == nullptr) return {};
+  try {
+    return std::jthread([init] { init(); });
+  } catch (...) {
+    return {};  // no thread to be had: Qt reads it when it needs it
+  }
+}
+
 }  // namespace
 
 BOOL InitWindowSystem(int argc, char** argv) {
+  std::jthread fontConfiguration = ReadFontConfiguration();
   if (!QApplication::instance()) {
     // Qt keeps references to argc and argv for the application's lifetime.
     static int storedArgc = argc;
@@ -28,6 +53,7 @@ BOOL InitWindowSystem(int argc, char** argv) {
       new QApplication(g_argc, g_argv);
     }
   }
+  if (fontConfiguration.joinable()) fontConfiguration.join();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFocusCues();

@@ -1,6 +1,7 @@
 // Dialogs from templates: controls in template order with their texts and
 // dialog-unit geometry, keyboard order, label mnemonics, and modal runs.
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QClipboard>
@@ -123,6 +124,41 @@ TEST_F(FormTest, BaseUnitsComeFromTheSansSerifFallbackAtEightPoints) {
   EXPECT_EQ(units.cy, metrics.height());
   EXPECT_GT(units.cx, 3);
   EXPECT_EQ(QFontInfo(Widget(form_)->font()).family(), QFontInfo(font).family());
+}
+
+TEST_F(WindowSystemTest, ATemplateFontThatIsInstalledIsKeptInAnyCaseAndAMissingOneFallsBack) {
+  // An installed face of the machine, as the font database lists it.
+  QString installed;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!family.contains('[') && family.compare("Sans Serif", Qt::CaseInsensitive) != 0) {
+      installed = family;
+      break;
+    }
+  }
+  ASSERT_FALSE(installed.isEmpty());
+  struct Case {
+    QString name;
+    QString family;  // what the dialog's font asks for
+  };
+  const Case cases[] = {
+      {installed, installed},
+      {installed.toUpper(), installed.toUpper()},
+      {installed.toLower(), installed.toLower()},
+      {"MS Sans Serif", "Sans Serif"},
+      {installed + " Missing", "Sans Serif"},
+  };
+  HWND frame = CreateTestFrame(900, 700);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const std::string name = c.name.toStdString();
+    const DialogTemplate form = {.style = WS_CHILD | DS_SETFONT, .exStyle = 0, .x = 0, .y = 0, .cx = 100, .cy = 50,
+                                 .caption = "", .fontName = name.c_str(), .pointSize = 8, .items = {}};
+    HWND hwnd = CreateDialogIndirectParamA(&form, frame, LoggingDialogProc, 0);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(Widget(hwnd)->font().family().toStdString(), c.family.toStdString());
+    EXPECT_EQ(Widget(hwnd)->font().pointSize(), 8);
+    DestroyWindow(hwnd);
+  }
 }
 
 TEST_F(FormTest, ControlsSitWhereTheirDialogUnitsSay) {
