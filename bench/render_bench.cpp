@@ -228,6 +228,11 @@ void RegisterFiles() {
         ->Arg(2)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond);
+    if (std::string(name).rfind("rle", 0) == 0) {
+      benchmark::RegisterBenchmark((std::string("BM_File_") + name + "_FindLastRow").c_str(),
+                                   [dib](benchmark::State& state) { FindLastRow(state, *dib); })
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 
