@@ -52,13 +52,17 @@ test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Every benchmark twice: on every core the machine has, and on two, as a
-# small machine or a loaded one leaves the program.
+# small machine or a loaded one leaves the program. Each run ends with its
+# summary; the second runs even when a benchmark of the first could not, and
+# make fails when one of either could not run (a goal missed is a figure).
 bench: build
-	@echo "==== on every core ($$(nproc))"
-	@bench/run $(BUILD)
-	@echo
-	@echo "==== on 2 cores (taskset -c 0,1)"
-	@taskset -c 0,1 bench/run $(BUILD)
+	@status=0; \
+	echo "==== on every core ($$(nproc))"; \
+	bench/run $(BUILD) || status=1; \
+	echo; \
+	echo "==== on 2 cores (taskset -c 0,1)"; \
+	taskset -c 0,1 bench/run $(BUILD) || status=1; \
+	exit $$status
 
 fuzz: setup
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPIXDECK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

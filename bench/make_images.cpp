@@ -1,9 +1,15 @@
 // Writes the whole-process benchmark's bitmaps into a folder, each only when
-// it is not there yet: make_images DIR
+// it is not there as this generator made it: make_images DIR
+//
+// DIR/pictures.made names the generator that wrote the files (a hash of its
+// own executable, so that a changed generator writes them all again) and
+// each file's size and modification time then; one stat a file checks it.
 //
 // The pictures have structure (gradients, bands, noise) so that no decoder or
 // compressor gets an unfairly easy constant image, and the run-length pictures
 // have the short runs of a real scanned or rendered image.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -369,6 +377,44 @@ const Declared kDeclared[] = {
     {"declared_bitfields32_65535x65535.bmp", [] { return DeclaredShort(32, 3, 65535, 65535); }},
 };
 
+// The generator itself, as FNV-1a over its executable's bytes.
+std::string GeneratorHash() {
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  char block[1 << 16];
+  while (self.read(block, sizeof block) || self.gcount() > 0) {
+    for (std::streamsize i = 0; i < self.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(block[i])) * 0x100000001b3ull;
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// "size seconds.nanoseconds" of a file, empty when it is not there.
+std::string FileStamp(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  std::ostringstream out;
+  out << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+  return out.str();
+}
+
+// The stamp's entries, file name to its FileStamp, when it was written by
+// this generator; empty otherwise.
+std::map<std::string, std::string> ReadStamp(const fs::path& stamp, const std::string& generator) {
+  std::map<std::string, std::string> files;
+  std::ifstream in(stamp);
+  std::string line;
+  if (!std::getline(in, line) || line != "generator " + generator) return files;
+  while (std::getline(in, line)) {
+    const auto blank = line.find(' ');
+    if (blank != std::string::npos) files[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -387,9 +433,18 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   for (const Case& c : kCases) files.emplace_back(c.file, [&c, s = ++seed] { return c.make(c.width, c.height, s); });
   for (const Declared& d : kDeclared) files.emplace_back(d.file, d.make);
+  const fs::path stamp = dir / "pictures.made";
+  const std::string generator = GeneratorHash();
+  const std::map<std::string, std::string> kept = ReadStamp(stamp, generator);
+  std::ostringstream made;
+  made << "generator " << generator << '\n';
   for (const auto& [file, make] : files) {
     const fs::path target = dir / file;
-    if (fs::exists(target)) continue;
+    const auto was = kept.find(file);
+    if (was != kept.end() && !was->second.empty() && was->second == FileStamp(target)) {
+      made << file << ' ' << was->second << '\n';
+      continue;
+    }
     const Writer w = make();
     // Written aside and renamed, so that an interrupted run leaves no short file
     // that later runs would take for a finished one.
@@ -410,6 +465,22 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("make_images: wrote %s (%zu bytes)\n", target.c_str(), w.bytes.size());
+    made << file << ' ' << FileStamp(target) << '\n';
+  }
+  // Written aside and renamed, as the pictures are.
+  const fs::path part = dir / "pictures.made.part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << made.str();
+    if (!out.flush()) {
+      std::fprintf(stderr, "make_images: cannot write %s\n", part.c_str());
+      return 1;
+    }
+  }
+  fs::rename(part, stamp, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_images: cannot rename %s: %s\n", part.c_str(), ec.message().c_str());
+    return 1;
   }
   return 0;
 }

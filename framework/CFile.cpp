@@ -117,6 +117,10 @@ const BYTE* CFile::MapView(std::uint64_t offset, std::size_t size) const {
   return m_hFile < 0 ? nullptr : MapFileView(m_hFile, offset, size);
 }
 
+void CFile::ReadAhead(std::uint64_t offset, std::size_t size) const {
+  if (m_hFile >= 0) ReadFileAhead(m_hFile, offset, size);
+}
+
 DWORD CFile::GetPosition() const {
   const off_t pos = pixdeck::host::Seek(m_hFile, 0, SEEK_CUR);
   if (pos == -1) ThrowOsError(errno, m_strFileName);

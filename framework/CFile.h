@@ -59,6 +59,10 @@ class CFile : public CObject {
   // Null while no host file is open, or when it is shorter or cannot be
   // mapped: then read it instead.
   const BYTE* MapView(std::uint64_t offset, std::size_t size) const;
+  // Asks for the start of `size` bytes from `offset` to be read in at once
+  // ahead of the reads and views that follow (winapi/kernel/memory.h's
+  // ReadFileAhead); nothing while no host file is open.
+  void ReadAhead(std::uint64_t offset, std::size_t size) const;
 
   const CString& GetFilePath() const { return m_strFileName; }
 

@@ -3,7 +3,9 @@
 // pass over the same folder in the same run, warm and after a pause; a
 // keystroke in the field in that folder; and a double-click on "[..]" in a
 // folder of 100 entries until both lists have painted again.
-// navigation_bench [ROUNDS]   (default: BENCH_ROUNDS, else 9)
+// navigation_bench [--folders DIR] [ROUNDS]   (default: BENCH_ROUNDS, else 9)
+// With --folders the folders are made once into DIR and kept for later runs;
+// without it, into a temporary folder removed at the end.
 #include <QLineEdit>
 #include <QTest>
 
@@ -15,11 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/ui/kept_folders.h"
 #include "bench/ui/readdir_floor.h"
 #include "bench/ui/program.h"
 #include "res/resource.h"
@@ -214,16 +218,37 @@ void Measure(const fs::path& large, int rounds, Samples& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fs::path kept;
+  if (argc > 2 && std::strcmp(argv[1], "--folders") == 0) {
+    kept = fs::absolute(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   const char* env = std::getenv("BENCH_ROUNDS");
   const int rounds = std::max(1, std::atoi(argc > 1 ? argv[1] : env ? env : "9"));
 
   std::string pattern = (fs::temp_directory_path() / "pixdeck-navbench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path work = pattern;
-  const fs::path root = work / "drive";
-  Populate(root / "large", kLarge);
-  Populate(root / "small", kSmall, "inner");
-  Populate(root / "small" / "inner", kSmall);
+  const fs::path root = kept.empty() ? work / "drive" : kept / "navigation-drive";
+  auto populate = [&] {
+    Populate(root / "large", kLarge);
+    Populate(root / "small", kSmall, "inner");
+    Populate(root / "small" / "inner", kSmall);
+    return true;
+  };
+  if (kept.empty()) {
+    populate();
+  } else {
+    // Names how Populate fills the folders: change it whenever that changes.
+    const std::string recipe = "navigation folders: large 400000/590000/10000, small and inner 40/55/5, names 1";
+    fs::create_directories(kept);
+    if (!uibench::KeepFolders(kept / "navigation-drive.made", recipe,
+                              {root, root / "large", root / "small", root / "small" / "inner"}, populate)) {
+      std::fprintf(stderr, "navigation_bench: cannot make the folders in %s\n", kept.c_str());
+      return 1;
+    }
+  }
   uibench::MapDrives(work, {{'P', root}});
   // The program starts where it was started: at P:'s root.
   char oldCwd[4096];

@@ -17,11 +17,13 @@
 //   contents, against one readdir pass over it, warm and after 3 s idle.
 //
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
-// BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
+// BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts to those
+// CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
 // rows whose label holds it ("RLE8", "start", "folder").
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ui/kept_folders.h"
 #include "bench/ui/readdir_floor.h"
 #include "bench/ui/xserver.h"
 
@@ -105,16 +108,46 @@ double TimedRead(const fs::path& path) {
   return MsSince(start);
 }
 
-// Drops the file's pages from the page cache, as memory pressure would.
-void Evict(const fs::path& path) {
+// Drops the file's pages from the page cache, as memory pressure would;
+// false when some stayed. Pages that a process has mapped stay: the file
+// must not be the picture PixDeck shows.
+bool Evict(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  struct stat st {};
+  bool dropped = ::fstat(fd, &st) == 0;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* view = dropped && size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (view != MAP_FAILED) {
+    std::vector<unsigned char> in((size + 4095) / 4096);
+    dropped = ::mincore(view, size, in.data()) == 0 &&
+              std::none_of(in.begin(), in.end(), [](unsigned char page) { return (page & 1) != 0; });
+    ::munmap(view, size);
+  }
   ::close(fd);
+  return dropped;
 }
 
 // ---------------------------------------------------------------- processes
+
+// The program runs on the CPUs of BENCH_PROGRAM_CPUS ("0,1"), its X
+// server's, when set: this process may be on others, looking at the screen.
+void KeepToProgramCpus() {
+  const char* list = std::getenv("BENCH_PROGRAM_CPUS");
+  if (list == nullptr || *list == '\0') return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const char* at = list; *at != '\0';) {
+    char* end = nullptr;
+    const long cpu = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &set);
+    at = *end == ',' ? end + 1 : end;
+  }
+  if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
+}
 
 // Starts `program` in `cwd` with XDG_CONFIG_HOME at `config`; its output
 // goes to /dev/null.
@@ -127,6 +160,7 @@ pid_t Start(const fs::path& program, const fs::path& cwd, const fs::path& config
     ::dup2(null, 1);
     ::dup2(null, 2);
   }
+  KeepToProgramCpus();
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::unsetenv("WAYLAND_DISPLAY");
@@ -495,11 +529,14 @@ void Previews(Server& x, Program& p, Driver& d, const fs::path& folder, int roun
       row.warm.shown.push_back(d.TimedDown(pictures));
       PlainRead(large);
       row.warm.read.push_back(TimedRead(large));
-      // Evicted: the file's pages dropped from the page cache first.
+      // Evicted: the file's pages dropped from the page cache first. The
+      // read's too, once PixDeck has left the picture: while it is shown,
+      // its pages are mapped and stay in the cache.
       d.MoveTo(small, pictures);
-      Evict(large);
+      Check(Evict(large), std::string(kCases[c].file) + " stayed in the page cache");
       row.evicted.shown.push_back(d.TimedDown(pictures));
-      Evict(large);
+      d.MoveTo(small, pictures);
+      Check(Evict(large), std::string(kCases[c].file) + " stayed in the page cache");
       row.evicted.read.push_back(TimedRead(large));
       if (kCases[c].cold) {
         // Cold: after a few seconds on another picture.
@@ -586,9 +623,18 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
   Check(!inFolder.data.empty(), "the folder's listing never settled the same twice");
   if (failed) return;
+  // The screen looked at every millisecond, not without a pause: a listing
+  // takes hundreds of them, and on two cores a look without end would take
+  // one core from the program and the X server, which the user's own look
+  // does not.
+  auto shows = [&](const Pixels& expected) {
+    if (x.Shows(lists, expected)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  };
   auto back = [&] {
     OpenFirstDirEntry(x);
-    const bool shown = WaitFor([&] { return x.Shows(lists, atRoot); }, 60);
+    const bool shown = WaitFor([&] { return shows(atRoot); }, 60);
     Check(shown, "[..] did not list the root again");
     if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
       xbench::WritePng(std::string(dir) + "/expected.png", atRoot);
@@ -600,7 +646,7 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto start = Clock::now();
     x.Tap(XK_Return);
-    const bool shown = WaitFor([&] { return x.Shows(lists, inFolder); }, 60);
+    const bool shown = WaitFor([&] { return shows(inFolder); }, 60);
     into.push_back(MsSince(start));
     Check(shown, "the folder's listing never reached the screen");
     // What was expected and what the screen shows, for a look at the two.
@@ -629,14 +675,17 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
 }
 
-// A folder of 1,000,000 entries, made once: 420,000 BMP files in three
+// A folder of 1,000,000 entries, made once and kept: 420,000 BMP files in three
 // spellings of the extension, 570,000 other files (partly named like
 // pictures) and 10,000 folders (every tenth named like a picture).
 std::size_t MakeMillion(const fs::path& folder) {
   constexpr int kBmps = 420000, kOthers = 570000, kFolders = 10000;
   const std::size_t entries = kBmps + kOthers + kFolders + 2;  // "." and ".." too
+  // Stamped beside it (inside, the stamp would be an entry too) with how
+  // it is filled below: change the recipe whenever that changes.
   const fs::path done = folder.parent_path() / (folder.filename().string() + ".done");
-  if (fs::exists(done)) return entries;
+  const char* const recipe = "screen folder: 420000/570000/10000, names 1";
+  if (uibench::StampHolds(done, recipe, {folder})) return entries;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder);
@@ -664,9 +713,7 @@ std::size_t MakeMillion(const fs::path& folder) {
     if (::mkdirat(dir, name, 0755) != 0) return 0;
   }
   ::close(dir);
-  // Marked done beside it: inside, the mark would be an entry too.
-  std::ofstream{done};
-  return entries;
+  return uibench::WriteStamp(done, recipe, {folder}) ? entries : 0;
 }
 
 int Rounds() {
@@ -778,9 +825,7 @@ int main(int argc, char** argv) {
                     s.median <= kOneByOneMs ? "met" : "MISSED");
         continue;
       }
-      // The evicted rows are told, not held to a target: the read of an
-      // evicted file is the kernel's own read-ahead at its best.
-      PrintTiming(kCases[c].label, t, pick == &Row::evicted ? 0 : kCases[c].target);
+      PrintTiming(kCases[c].label, t, kCases[c].target);
     }
   }
   if (!message.shown.empty()) {

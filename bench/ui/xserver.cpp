@@ -166,12 +166,24 @@ XImage* Server::ShmImage(int width, int height) {
 
 bool Server::Shows(const Rect& area, const Pixels& expected) {
   if (expected.width != area.width || expected.height != area.height || area.Empty()) return false;
+  // A look at one row first, the middle one, and the whole area only when
+  // that row is right: the server copies a row for a look where the whole
+  // area would cost it hundreds, and a benchmark that asks for the whole
+  // area in a tight loop keeps the server busy on the cores that the
+  // program being timed needs.
+  const int middle = area.height / 2;
+  if (area.height > 1 && !RowsMatch(Rect{area.x, area.y + middle, area.width, 1}, expected, middle)) return false;
+  return RowsMatch(area, expected, 0);
+}
+
+// Whether the screen's `area` shows the rows of `expected` from `firstRow`.
+bool Server::RowsMatch(const Rect& area, const Pixels& expected, int firstRow) {
   XImage* image = ShmImage(area.width, area.height);
   if (image == nullptr || !XShmGetImage(display_, root_, image, area.x, area.y, AllPlanes)) return false;
   if (image->bits_per_pixel != 32) return false;
   for (int row = 0; row < area.height; ++row) {
     const auto* shown = reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
-    const std::uint32_t* want = expected.data.data() + static_cast<std::size_t>(row) * expected.width;
+    const std::uint32_t* want = expected.data.data() + static_cast<std::size_t>(firstRow + row) * expected.width;
     for (int col = 0; col < area.width; ++col) {
       if (((shown[col] ^ want[col]) & 0xFFFFFF) != 0) return false;
     }

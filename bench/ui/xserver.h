@@ -70,6 +70,7 @@ class Server {
 
  private:
   XImage* ShmImage(int width, int height);
+  bool RowsMatch(const Rect& area, const Pixels& expected, int firstRow);
 
   Display* display_ = nullptr;
   Window root_ = 0;

@@ -158,6 +158,11 @@ BOOL CDIB::Load(CFile* file) {
   if (file == nullptr) return Fail("no file");
   // Every offset counts from where the bitmap starts in the file.
   const std::uint64_t start = file->GetPosition();
+  // A file not in memory yet, as the first look at a folder finds it on
+  // disk, comes in with one request of the kernel's for the headers and the
+  // first pixels together; read header by header, the headers take a wait
+  // of their own and the pixels' view several more.
+  file->ReadAhead(start, std::numeric_limits<std::size_t>::max());
 
   BITMAPFILEHEADER fileHeader;
   if (file->Read(&fileHeader, sizeof fileHeader) != sizeof fileHeader) return Fail("file ends inside the file header");

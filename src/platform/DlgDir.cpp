@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "winapi/kernel/folder_listing.h"
 #include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
+#include "winapi/kernel/name_order.h"
 #include "winapi/kernel/text.h"
 
 namespace {
@@ -36,9 +38,11 @@ DriveFolder VanishedCurrentFolder() {
   return folder;
 }
 
-// What the listing shows, gathered in the one pass over the folder. A
+// What the listing shows, gathered in the one pass over the folder: the
+// drives and folders into `items`, or else the files into `files`. A
 // listing of drives or folders holds no plain files.
-int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<ListBoxItem>& items) {
+int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std::vector<ListBoxItem>& items,
+           std::optional<pixdeck::SortedEntries>& files) {
   EntryFilter filter;
   filter.hidden = (fileType & DDL_HIDDEN) != 0;
   filter.readOnly = (fileType & DDL_READONLY) != 0;
@@ -49,7 +53,7 @@ int Gather(const DriveFolder& target, std::string_view mask, UINT fileType, std:
     if (!(fileType & DDL_DIRECTORY)) return 0;
   }
   if (fileType & DDL_DIRECTORY) return ListFolder(target, mask, filter, &items, nullptr);
-  return ListFolder(target, mask, filter, nullptr, &items);
+  return ListFolder(target, mask, filter, nullptr, &files.emplace());
 }
 
 }  // namespace
@@ -87,7 +91,8 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
     }
   }
   std::vector<ListBoxItem> items;
-  if (int error = Gather(target, mask, fileType, items)) {
+  std::optional<pixdeck::SortedEntries> files;
+  if (int error = Gather(target, mask, fileType, items, files)) {
     errno = error;
     return FALSE;
   }
@@ -97,7 +102,14 @@ int DlgDirListA(HWND dialog, LPSTR pathPattern, int listId, int pathFieldId, UIN
 
   // The mask is never longer than the pattern it ends, so it fits the area.
   if (pathPattern != nullptr && !split.folder.empty()) std::memmove(pathPattern, split.mask.data(), split.mask.size() + 1);
-  if (HWND list = GetDlgItem(dialog, listId)) ListBoxSetEntries(list, std::move(items));
+  if (HWND list = GetDlgItem(dialog, listId)) {
+    // The files as listed, shared with the listing kept for the action's
+    // next listing of them: a large folder's files are not copied per list.
+    if (files)
+      ListBoxShareEntries(list, *files);
+    else
+      ListBoxSetEntries(list, std::move(items));
+  }
   if (pathFieldId != 0) SetDlgItemTextA(dialog, pathFieldId, GetCurrentDirectoryPath().c_str());
   return TRUE;
 }

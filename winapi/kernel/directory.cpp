@@ -44,7 +44,7 @@ bool Glob(std::string_view name, std::string_view mask) {
 }  // namespace
 
 int ReadDirectoryEntries(const std::string& hostDir, const std::function<void(const DirectoryEntry&)>& take) {
-  pixdeck::host::FolderReader folder(hostDir);
+  pixdeck::host::FolderReadAhead folder(hostDir);
   std::string_view name;
   while (folder.Next(name)) {
     if (!IsWindowsName(name)) continue;

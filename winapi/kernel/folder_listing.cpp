@@ -1,7 +1,6 @@
 #include "winapi/kernel/folder_listing.h"
 
 #include "winapi/kernel/host_files.h"
-#include "winapi/kernel/name_order.h"
 
 namespace {
 
@@ -21,19 +20,23 @@ void Append(std::vector<ListBoxItem>* to, const std::vector<ListBoxItem>& from) 
 }  // namespace
 
 int FolderListings::List(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-                         std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+                         std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files) {
   // A listing of files that leaves out the read-only ones depends on more
   // than the folder's own stamp shows: it is never kept.
   const bool keepable = !folder.hostPath.empty() && (files == nullptr || filter.readOnly);
   pixdeck::host::FolderStamp stamp;
-  if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds_)
-    return AppendFolderEntries(folder, mask, filter, folders, files);
+  if (!keepable || !pixdeck::host::StampOf(folder.hostPath, stamp) || stamp.age < settleSeconds_) {
+    std::vector<ListBoxItem> found;
+    const int error = ListFolderEntries(folder, mask, filter, folders != nullptr ? &found : nullptr, files);
+    if (error == 0) Append(folders, found);
+    return error;
+  }
   Kept& kept = kept_;
   const bool same = kept.hostPath == folder.hostPath && kept.stamp == stamp && kept.hidden == filter.hidden;
   const bool filesKept = same && kept.hasFiles && kept.mask == mask && SameFilter(kept.fileFilter, filter);
   if (same && (files == nullptr || filesKept)) {
     Append(folders, kept.folders);
-    Append(files, kept.files);
+    if (files != nullptr) *files = kept.files;
     return 0;
   }
   // One pass for what is asked and for the subfolders, which the action's
@@ -45,20 +48,19 @@ int FolderListings::List(const DriveFolder& folder, std::string_view mask, const
   fresh.hasFiles = files != nullptr;
   fresh.mask = mask;
   fresh.fileFilter = filter;
-  const int error = AppendFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &fresh.files : nullptr);
+  const int error = ListFolderEntries(folder, mask, filter, &fresh.folders, files != nullptr ? &fresh.files : nullptr);
   if (error != 0) {
     Forget();
     return error;
   }
-  pixdeck::SortNames(fresh.files);
   Append(folders, fresh.folders);
-  Append(files, fresh.files);
+  if (files != nullptr) *files = fresh.files;
   kept = std::move(fresh);
   return 0;
 }
 
 int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+               std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files) {
   return Process().List(folder, mask, filter, folders, files);
 }
 

@@ -15,6 +15,7 @@
 #include "winapi/kernel/drives.h"
 #include "winapi/kernel/host_files.h"
 #include "winapi/kernel/listing.h"
+#include "winapi/kernel/name_order.h"
 
 // The last folder listed, kept for the listings that follow it.
 class FolderListings {
@@ -25,10 +26,11 @@ class FolderListings {
   // coarse clock (to 2 s on FAT).
   explicit FolderListings(double settleSeconds) : settleSeconds_(settleSeconds) {}
 
-  // As AppendFolderEntries, appending to `folders` and `files` when given;
-  // the files come in name order (pixdeck::SortNames).
+  // As AppendFolderEntries, appending to `folders` when given; `files`,
+  // when given, gets the files in name order, shared with what is kept.
+  // Nothing of either changes when the folder cannot be read.
   int List(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-           std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
+           std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files);
   void Forget() { kept_ = Kept{}; }
 
  private:
@@ -40,7 +42,7 @@ class FolderListings {
     bool hasFiles = false;
     std::string mask;
     EntryFilter fileFilter;
-    std::vector<ListBoxItem> files;  // in name order
+    pixdeck::SortedEntries files;
   };
   double settleSeconds_;
   Kept kept_;
@@ -49,5 +51,5 @@ class FolderListings {
 // The process's own listings (a settle time of 3 s), for the directory-list
 // services and the window system.
 int ListFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
+               std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files);
 void ForgetFolderListings();

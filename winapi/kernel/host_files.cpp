@@ -12,6 +12,12 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "winapi/cpus.h"
 
 #include "winapi/kernel/host_paths.h"
 #include "winapi/kernel/text.h"
@@ -155,19 +161,178 @@ bool FolderReader::Next(std::string_view& name) {
   }
 }
 
+namespace {
+
+// The kind of the entry `name` of the open folder `dir`, of the type its
+// record tells. Links and file systems that do not tell the kind: ask for
+// it, through the link, so a link to a folder is a folder and a dangling one
+// is not.
+Kind KindOfEntry(int dir, unsigned char type, const char* name) {
+  if (type != DT_LNK && type != DT_UNKNOWN) {
+    if (type == DT_DIR) return Kind::folder;
+    return type == DT_REG ? Kind::regular : Kind::other;
+  }
+  struct stat st {};
+  if (::fstatat(dir, name, &st, 0) != 0) return Kind::missing;
+  return KindOf(st.st_mode);
+}
+
+long ReadFolderBatch(int fd, char* buffer, std::size_t size) {
+  long n;
+  do {
+    n = ::syscall(SYS_getdents64, fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
 Kind FolderReader::EntryKind() const {
   const auto* entry = static_cast<const dirent*>(entry_);
   if (entry == nullptr) return Kind::missing;
-  // Links and file systems that do not tell the kind: ask for it, through
-  // the link, so a link to a folder is a folder and a dangling one is not.
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-    if (entry->d_type == DT_DIR) return Kind::folder;
-    return entry->d_type == DT_REG ? Kind::regular : Kind::other;
+  return KindOfEntry(::dirfd(static_cast<DIR*>(dir_)), entry->d_type, entry->d_name);
+}
+
+// The batches between the reading thread and the caller: a ring of a few,
+// the reader filling the next free one while the caller takes them in order.
+struct FolderReadAhead::Batches {
+  static constexpr std::size_t kBytes = 128 * 1024;
+  static constexpr unsigned kCount = 4;
+  std::unique_ptr<char[]> memory[kCount];
+  std::size_t length[kCount] = {};
+  char* At(unsigned long k) { return memory[k % kCount].get(); }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  unsigned long filled = 0;  // batches read, in order
+  unsigned long taken = 0;   // batches the caller is done with
+  bool inHand = false;       // the caller is reading batch `taken`
+  bool ended = false;        // nothing more to read: the folder's end or `error`
+  bool stop = false;         // the caller wants no more
+  int error = 0;
+  std::thread reader;
+
+  void ReadAhead(int fd) {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      changed.wait(guard, [&] { return stop || filled - taken < kCount; });
+      if (stop) return;
+      const unsigned long k = filled;
+      guard.unlock();
+      const long n = ReadFolderBatch(fd, At(k), kBytes);
+      const int failure = n < 0 ? errno : 0;
+      guard.lock();
+      if (n <= 0) {
+        ended = true;
+        error = failure;
+        changed.notify_all();
+        return;
+      }
+      length[k % kCount] = static_cast<std::size_t>(n);
+      ++filled;
+      changed.notify_all();
+    }
   }
-  struct stat st {};
-  if (::fstatat(::dirfd(static_cast<DIR*>(dir_)), entry->d_name, &st, 0) != 0) return Kind::missing;
-  if (S_ISDIR(st.st_mode)) return Kind::folder;
-  return S_ISREG(st.st_mode) ? Kind::regular : Kind::other;
+};
+
+FolderReadAhead::FolderReadAhead(const std::string& path) {
+  fd_ = OpenThroughInterruptions(path, O_RDONLY | O_DIRECTORY, 0);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  batches_ = new Batches;
+  batches_->memory[0].reset(new char[Batches::kBytes]);
+}
+
+FolderReadAhead::~FolderReadAhead() {
+  if (batches_ != nullptr) {
+    if (batches_->reader.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(batches_->lock);
+        batches_->stop = true;
+      }
+      batches_->changed.notify_all();
+      batches_->reader.join();
+    }
+    delete batches_;
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderReadAhead::NextBatch() {
+  if (batches_ == nullptr) return false;
+  Batches& b = *batches_;
+  if (!b.reader.joinable()) {
+    if (b.ended) return false;
+    const long n = ReadFolderBatch(fd_, b.At(0), Batches::kBytes);
+    if (n <= 0) {
+      b.ended = true;
+      error_ = n < 0 ? errno : 0;
+      return false;
+    }
+    at_ = b.At(0);
+    end_ = at_ + n;
+    // A first batch read full says there is more: the rest is read ahead,
+    // the caller keeping this batch as batch 0 of the ring.
+    if (b.filled++ == 0 && static_cast<std::size_t>(n) > Batches::kBytes / 2 && CpusOfProcess() > 1) {
+      b.length[0] = static_cast<std::size_t>(n);
+      b.inHand = true;
+      try {
+        for (unsigned k = 1; k < Batches::kCount; ++k) b.memory[k].reset(new char[Batches::kBytes]);
+        b.reader = std::thread([&b, fd = fd_] { b.ReadAhead(fd); });
+      } catch (...) {
+        b.inHand = false;  // no thread (or no memory for its batches): read here
+      }
+    }
+    return true;
+  }
+  std::unique_lock<std::mutex> guard(b.lock);
+  if (b.inHand) {
+    b.inHand = false;
+    ++b.taken;
+    b.changed.notify_all();
+  }
+  b.changed.wait(guard, [&] { return b.taken < b.filled || b.ended; });
+  if (b.taken == b.filled) {
+    error_ = b.error;
+    return false;
+  }
+  b.inHand = true;
+  at_ = b.At(b.taken);
+  end_ = at_ + b.length[b.taken % Batches::kCount];
+  return true;
+}
+
+bool FolderReadAhead::Next(std::string_view& name) {
+  for (;;) {
+    while (at_ == end_) {
+      if (!NextBatch()) {
+        at_ = end_ = nullptr;
+        entry_ = nullptr;
+        return false;
+      }
+    }
+    const auto* entry = reinterpret_cast<const FolderEntry64*>(at_);
+    // A record that does not fit its batch never comes from a sound kernel;
+    // read on, it would lead out of the batch.
+    if (entry->d_reclen <= offsetof(FolderEntry64, d_name) ||
+        entry->d_reclen > static_cast<std::size_t>(end_ - at_)) {
+      at_ = end_;
+      continue;
+    }
+    at_ += entry->d_reclen;
+    if (entry->d_ino == 0) continue;  // a removed entry, which readdir(3) passes over too
+    entry_ = entry;
+    name = entry->d_name;
+    if (name != "." && name != "..") return true;
+  }
+}
+
+Kind FolderReadAhead::EntryKind() const {
+  const auto* entry = static_cast<const FolderEntry64*>(entry_);
+  if (entry == nullptr) return Kind::missing;
+  return KindOfEntry(fd_, entry->d_type, entry->d_name);
 }
 
 int MakeFolders(const std::string& path) {

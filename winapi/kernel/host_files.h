@@ -74,6 +74,35 @@ class FolderReader {
   int error_ = 0;
 };
 
+// The same entries, for a caller that looks at each of a large folder's
+// names: the host's reading of the folder is then read ahead on a thread of
+// its own, a few large batches at most, while the caller works on the names
+// already read, so the caller's work adds next to nothing to the reading. A
+// folder read whole by its first batch, one CPU or no thread to be had: it
+// all happens in Next.
+class FolderReadAhead {
+ public:
+  explicit FolderReadAhead(const std::string& path);
+  ~FolderReadAhead();
+  FolderReadAhead(const FolderReadAhead&) = delete;
+  FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+
+  int Error() const { return error_; }  // as FolderReader's, once Next returned false
+  bool Next(std::string_view& name);
+  Kind EntryKind() const;
+
+ private:
+  struct Batches;
+  bool NextBatch();
+
+  int fd_ = -1;
+  int error_ = 0;
+  Batches* batches_ = nullptr;
+  const char* at_ = nullptr;   // the next record of the batch in hand
+  const char* end_ = nullptr;
+  const void* entry_ = nullptr;  // the current record
+};
+
 int MakeFolders(const std::string& path);  // every missing folder of it, private to the user
 int ChangeWorkingFolder(const std::string& path);
 std::string WorkingFolder();                  // empty when the host cannot say

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pixdeck::host {
 
@@ -23,5 +24,14 @@ struct FileMapping {
   std::size_t skip = 0;
 };
 FileMapping MapReadOnly(int fd, std::uint64_t offset, std::size_t size);
+// The same mapping shared with the file, for a look at its pages or a
+// request to read them in, unmapped at once: nothing of it is the
+// process's own, and it is never taken for the view of a picture.
+FileMapping MapShared(int fd, std::uint64_t offset, std::size_t size);
+
+// Whether the page of the open file `fd` that holds `offset` is in the page
+// cache, asked without mapping anything; empty where the kernel cannot tell
+// that way (before Linux 6.5), and the caller must map the page and look.
+std::optional<bool> PageCached(int fd, std::uint64_t offset);
 
 }  // namespace pixdeck::host

@@ -19,8 +19,12 @@ void AppendDriveEntries(std::vector<ListBoxItem>& items) {
   }
 }
 
-int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
-                        std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+namespace {
+
+// The one pass over a folder of both: `added` is told after each file.
+template <typename Added>
+int ReadFolder(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+               std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files, Added added) {
   if (folders != nullptr && !folder.folders.empty())  // no parent above a root
     folders->push_back(ListBoxItem{"[..]", static_cast<LPARAM>(EntryKind::folder), kFolderNameFrom});
   if (folder.hostPath.empty() || (folders == nullptr && files == nullptr)) return 0;
@@ -42,7 +46,25 @@ int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const 
     if (files == nullptr || (filter.plainOnly && !e.isPlainFile) || !fileMask.Matches(e.name)) return;
     if (!filter.readOnly && IsReadOnlyEntry(folder.hostPath, e.name)) return;
     files->emplace_back().text = e.name;
+    added(*files);
   });
+}
+
+}  // namespace
+
+int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+                        std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files) {
+  return ReadFolder(folder, mask, filter, folders, files, [](const std::vector<ListBoxItem>&) {});
+}
+
+int ListFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+                      std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files) {
+  std::vector<ListBoxItem> found;
+  pixdeck::NameSorter sorter;
+  const int error = ReadFolder(folder, mask, filter, folders, files != nullptr ? &found : nullptr,
+                               [&](const std::vector<ListBoxItem>& soFar) { sorter.Added(soFar); });
+  if (error == 0 && files != nullptr) *files = sorter.Finish(std::move(found));
+  return error;
 }
 
 ListEntry ReadListEntry(std::string_view text, LPARAM data) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "winapi/kernel/drives.h"
+#include "winapi/kernel/name_order.h"
 #include "winapi/list_item.h"
 
 // What a list entry stands for, as the value that travels with it.
@@ -31,6 +32,12 @@ struct EntryFilter {
 // or errno when the folder cannot be read.
 int AppendFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
                         std::vector<ListBoxItem>* folders, std::vector<ListBoxItem>* files);
+
+// The same, with the files into `files` in name order: they are sorted
+// while the folder is read, so a large folder's sort costs little after the
+// read. On an error `files` is left as it was.
+int ListFolderEntries(const DriveFolder& folder, std::string_view mask, const EntryFilter& filter,
+                      std::vector<ListBoxItem>* folders, pixdeck::SortedEntries* files);
 
 // What a list entry names: a drive (name: its letter), a folder (name: "..",
 // or the folder's name) or a file (name: the entry itself), read by the

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "winapi/kernel/host_limits.h"
@@ -166,6 +167,21 @@ void AddResourceLimitRoom(MemoryRoom& room) {
   if (limitsData) room.data = left(data.rlim_cur, dataBytes);
 }
 
+// Bytes never written: a file whose blocks cover less than half its size.
+bool MostlyHoles(const struct stat& st) {
+  return static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2;
+}
+
+// A view marked for huge pages has its first missing page bring in 4 MiB
+// in one request, kept in 2 MiB pieces where memory has them free; a plain
+// view's first miss reads the device's read-ahead window in single 4 KiB
+// pages, each set up on its own. Pages already in memory are as they were.
+void ReadIn(void* base, std::size_t length) {
+  madvise(base, length, MADV_HUGEPAGE);
+  // Older kernels refuse the advice; the faults then bring the pages in.
+  madvise(base, length, MADV_POPULATE_READ);
+}
+
 // Whether every page of [base, base + length) is in the page cache; asked
 // a stretch at a time, so that it allocates nothing.
 bool AllResident(void* base, std::size_t length) {
@@ -197,12 +213,17 @@ bool AllResident(void* base, std::size_t length) {
 void BringInOrder(int fd, void* base, std::size_t length) {
   if (AllResident(base, length)) return;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size) / 2)
-    return;
+  if (fstat(fd, &st) != 0 || MostlyHoles(st)) return;
   if (length > pixdeck::host::MachineMemoryAvailable() / 2) return;
-  // Older kernels refuse the advice; the faults then bring the pages in.
-  madvise(base, length, MADV_POPULATE_READ);
+  ReadIn(base, length);
 }
+
+// The most that ReadFileAhead asks for: what the kernel reads in one request
+// for a view marked for huge pages. A file that turns out not to be a
+// picture costs that, and what the kernel reads ahead of its own accord.
+constexpr std::size_t kAheadMost = std::size_t{4} << 20;
+// What the kernel's own first read of a file brings in at once anyway.
+constexpr std::size_t kAheadLeast = std::size_t{16} << 10;
 
 }  // namespace
 
@@ -282,6 +303,27 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
   // refused here (no bus error), and the guard serves them when read.
   BringInOrder(fd, mapped.base, mapped.length);
   return view;
+}
+
+void ReadFileAhead(int fd, std::uint64_t offset, std::size_t size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || MostlyHoles(st)) return;
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  if (offset >= fileSize) return;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>({size, fileSize - offset, kAheadMost}));
+  if (length <= kAheadLeast) return;
+  // Only a start not yet read: once a page of it is in memory, the kernel
+  // has begun its own reading ahead, which the view then follows. Asked
+  // first without a view, which costs a file in memory next to nothing.
+  const std::optional<bool> cached = pixdeck::host::PageCached(fd, offset);
+  if (cached.value_or(false)) return;
+  const pixdeck::host::FileMapping mapped = pixdeck::host::MapShared(fd, offset, length);
+  if (mapped.base == nullptr) return;
+  unsigned char first = 1;
+  if (cached.has_value() || (mincore(mapped.base, 1, &first) == 0 && (first & 1) == 0)) {
+    ReadIn(mapped.base, mapped.length);
+  }
+  munmap(mapped.base, mapped.length);
 }
 
 bool FileViewCut(const void* view) {

@@ -55,3 +55,13 @@ std::size_t BlockFootprint(std::size_t size);
 // ends the process as it would without views.
 const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size);
 bool FileViewCut(const void* view);
+
+// Brings the start of [offset, offset + size) of the open file `fd` (at most
+// its first 4 MiB) into memory in one request, when its first page is not
+// there yet, before the file is read in small pieces: the kernel answers a
+// small first read with a small read-ahead and then grows it step by step,
+// each step a wait of its own. Does nothing for a file mostly of holes,
+// for anything but a regular file, or for a start the kernel's first read
+// brings in whole anyway. Never raises a bus error, even should the file be
+// cut short meanwhile.
+void ReadFileAhead(int fd, std::uint64_t offset, std::size_t size);

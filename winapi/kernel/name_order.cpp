@@ -19,13 +19,7 @@ bool NameLess(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The first sixteen bytes of a name's folded text as two numbers: nearly
-// every comparison of a large sort ends on them, and the rest, ties of
-// those bytes, fall back to NameLess.
-struct SortKey {
-  std::uint64_t head[2];
-  std::uint32_t index;
-};
+using SortKey = NameSorter::Key;
 constexpr std::size_t kHeadBytes = sizeof SortKey::head;
 
 SortKey KeyOf(const std::string& name, std::uint32_t index, std::string& folded) {
@@ -79,19 +73,43 @@ bool RunAll(unsigned count, const std::function<void(unsigned)>& task) {
 
 namespace {
 
-// The sort of both kinds of list: `text` gives an element's name.
+// How many parts of a list of `n` a sort shares out over the cores.
+unsigned PartsOf(std::size_t n) {
+  return static_cast<unsigned>(
+      std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
+}
+
+// The order of two keys of `items`, `text` giving an element's name.
 template <typename Element, typename Text>
-void SortByName(std::vector<Element>& items, Text text) {
-  const std::size_t n = items.size();
-  const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(n / kPartSize, 1, std::min(static_cast<unsigned>(CpusOfProcess()), kMostParts)));
-  auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
-  std::vector<SortKey> keys(n);
-  auto at = [&](unsigned p) { return keys.begin() + static_cast<std::ptrdiff_t>(part(p)); };
-  auto less = [&](const SortKey& a, const SortKey& b) {
+auto KeyLess(const std::vector<Element>& items, Text text) {
+  return [&items, text](const SortKey& a, const SortKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     return NameLess(text(items[a.index]), text(items[b.index]));
   };
+}
+
+// The elements in the order of their sorted keys, each moved once, to its place.
+template <typename Element>
+void MoveInOrder(std::vector<Element>& items, const std::vector<SortKey>& keys) {
+  const std::size_t n = items.size();
+  const unsigned parts = PartsOf(n);
+  std::vector<Element> result(n);
+  RunAll(parts, [&](unsigned p) {
+    for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) result[i] = std::move(items[keys[i].index]);
+  });
+  items = std::move(result);
+}
+
+// The sort of both kinds of list: `text` gives an element's name.
+template <typename Element, typename Text>
+void SortByName(std::vector<Element>& items, Text text) {
+  const std::size_t n = items.size();
+  const unsigned parts = PartsOf(n);
+  auto part = [&](unsigned p) { return n * std::min(p, parts) / parts; };
+  std::vector<SortKey> keys(n);
+  auto at = [&](unsigned p) { return keys.begin() + static_cast<std::ptrdiff_t>(part(p)); };
+  const auto less = KeyLess(items, text);
   auto keyAndSort = [&](unsigned p) {
     std::string folded;
     for (std::size_t i = part(p); i < part(p + 1); ++i)
@@ -114,14 +132,10 @@ void SortByName(std::vector<Element>& items, Text text) {
     for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(text(items[i]), static_cast<std::uint32_t>(i), folded);
     std::sort(keys.begin(), keys.end(), less);
   }
-
-  // Each element moved once, to its place.
-  std::vector<Element> result(n);
-  RunAll(parts, [&](unsigned p) {
-    for (std::size_t i = part(p); i < part(p + 1); ++i) result[i] = std::move(items[keys[i].index]);
-  });
-  items = std::move(result);
+  MoveInOrder(items, keys);
 }
+
+const std::string& TextOf(const ListBoxItem& item) { return item.text; }
 
 }  // namespace
 
@@ -129,8 +143,58 @@ void SortNames(std::vector<std::string>& names) {
   SortByName(names, [](const std::string& name) -> const std::string& { return name; });
 }
 
-void SortNames(std::vector<ListBoxItem>& items) {
-  SortByName(items, [](const ListBoxItem& item) -> const std::string& { return item.text; });
+void SortNames(std::vector<ListBoxItem>& items) { SortByName(items, TextOf); }
+
+void NameSorter::SortRun(const std::vector<ListBoxItem>& items, std::size_t end) {
+  const std::size_t from = keys_.size();
+  if (end == from) return;
+  keys_.reserve(items.capacity());
+  for (std::size_t i = from; i < end; ++i) keys_.push_back(KeyOf(items[i].text, static_cast<std::uint32_t>(i), folded_));
+  const auto less = KeyLess(items, TextOf);
+  std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(from), keys_.end(), less);
+  runEnds_.push_back(end);
+  // A run as long as the one before it is merged into it, as a binary
+  // counter carries: the merges of the whole add up to those of one sort.
+  while (runEnds_.size() >= 2) {
+    const std::size_t count = runEnds_.size();
+    const std::size_t first = count >= 3 ? runEnds_[count - 3] : 0, middle = runEnds_[count - 2],
+                      last = runEnds_[count - 1];
+    if (middle - first > last - middle) break;
+    std::inplace_merge(keys_.begin() + static_cast<std::ptrdiff_t>(first),
+                       keys_.begin() + static_cast<std::ptrdiff_t>(middle),
+                       keys_.begin() + static_cast<std::ptrdiff_t>(last), less);
+    runEnds_.erase(runEnds_.end() - 2);
+  }
+}
+
+void NameSorter::SortRuns(const std::vector<ListBoxItem>& items) {
+  while (items.size() - keys_.size() >= kRun) SortRun(items, keys_.size() + kRun);
+}
+
+SortedEntries NameSorter::Finish(std::vector<ListBoxItem> items) {
+  SortRun(items, items.size());
+  // What is left: runs of falling lengths, merged from the shortest.
+  const auto less = KeyLess(items, TextOf);
+  while (runEnds_.size() >= 2) {
+    const std::size_t count = runEnds_.size();
+    const std::size_t first = count >= 3 ? runEnds_[count - 3] : 0, middle = runEnds_[count - 2];
+    std::inplace_merge(keys_.begin() + static_cast<std::ptrdiff_t>(first),
+                       keys_.begin() + static_cast<std::ptrdiff_t>(middle), keys_.end(), less);
+    runEnds_.erase(runEnds_.end() - 2);
+  }
+  MoveInOrder(items, keys_);
+  keys_.clear();
+  runEnds_.clear();
+  SortedEntries sorted;
+  sorted.items_ = std::make_shared<const std::vector<ListBoxItem>>(std::move(items));
+  return sorted;
+}
+
+SortedEntries SortedEntries::Sort(std::vector<ListBoxItem> items) {
+  SortNames(items);
+  SortedEntries sorted;
+  sorted.items_ = std::make_shared<const std::vector<ListBoxItem>>(std::move(items));
+  return sorted;
 }
 
 }  // namespace pixdeck

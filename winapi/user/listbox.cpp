@@ -12,6 +12,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <memory>
 
 #include "winapi/kernel/name_order.h"
 #include "winapi/kernel/text.h"
@@ -36,7 +37,7 @@ class ListModel : public QAbstractListModel {
   explicit ListModel(QObject* parent) : QAbstractListModel(parent) {}
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_->size());
   }
 
   // What is shown is derived from the entry's bytes, which stay as they
@@ -44,7 +45,7 @@ class ListModel : public QAbstractListModel {
   // and is still handed back whole.
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return QVariant();
-    return FromUtf8(entries_[static_cast<std::size_t>(index.row())].text);
+    return FromUtf8((*entries_)[static_cast<std::size_t>(index.row())].text);
   }
 
   // Type-ahead: the first entry after `after` (wrapping round to it) that
@@ -55,37 +56,60 @@ class ListModel : public QAbstractListModel {
     const int count = rowCount();
     for (int k = 1; k <= count; ++k) {
       const int row = ((after < 0 ? -1 : after) + k) % count;
-      const ListBoxItem& entry = entries_[static_cast<std::size_t>(row)];
+      const ListBoxItem& entry = (*entries_)[static_cast<std::size_t>(row)];
       if (pixdeck::StartsWithNoCase(TypedPart(entry), typed) || pixdeck::StartsWithNoCase(entry.text, typed))
         return row;
     }
     return -1;
   }
 
-  const std::vector<ListBoxItem>& Entries() const { return entries_; }
+  const std::vector<ListBoxItem>& Entries() const { return *entries_; }
 
   void Insert(int row, ListBoxItem entry) {
     beginInsertRows(QModelIndex(), row, row);
-    entries_.insert(entries_.begin() + row, std::move(entry));
+    std::vector<ListBoxItem>& own = Own();
+    own.insert(own.begin() + row, std::move(entry));
     endInsertRows();
   }
 
   void Remove(int row) {
     beginRemoveRows(QModelIndex(), row, row);
-    entries_.erase(entries_.begin() + row);
+    std::vector<ListBoxItem>& own = Own();
+    own.erase(own.begin() + row);
     endRemoveRows();
   }
 
   void Reset(std::vector<ListBoxItem> entries) {
+    auto own = std::make_shared<std::vector<ListBoxItem>>(std::move(entries));
     beginResetModel();
+    own_ = own.get();
+    entries_ = std::move(own);
+    endResetModel();
+  }
+
+  void Share(std::shared_ptr<const std::vector<ListBoxItem>> entries) {
+    beginResetModel();
+    own_ = nullptr;
     entries_ = std::move(entries);
     endResetModel();
   }
 
-  void SetData(int row, LPARAM data) { entries_[static_cast<std::size_t>(row)].data = data; }
+  void SetData(int row, LPARAM data) { Own()[static_cast<std::size_t>(row)].data = data; }
 
  private:
-  std::vector<ListBoxItem> entries_;
+  // The entries shown are shared with a listing until the list changes
+  // them; the first change makes a copy of its own.
+  std::vector<ListBoxItem>& Own() {
+    if (own_ == nullptr) {
+      auto own = std::make_shared<std::vector<ListBoxItem>>(*entries_);
+      own_ = own.get();
+      entries_ = std::move(own);
+    }
+    return *own_;
+  }
+
+  std::shared_ptr<const std::vector<ListBoxItem>> entries_ = std::make_shared<const std::vector<ListBoxItem>>();
+  std::vector<ListBoxItem>* own_ = nullptr;  // entries_, when they are the list's own
 };
 
 class ListBoxView : public QListView {
@@ -397,6 +421,13 @@ void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> items) {
   // at its order costs a fraction of sorting it again.
   if ((listBox->style & LBS_SORT) && !std::is_sorted(items.begin(), items.end(), EntryLess)) pixdeck::SortNames(items);
   view->Model()->Reset(std::move(items));
+  view->Settle();
+}
+
+void ListBoxShareEntries(HWND listBox, const pixdeck::SortedEntries& entries) {
+  ListBoxView* view = ViewOf(listBox);
+  if (!view) return;
+  view->Model()->Share(entries.Shared());
   view->Settle();
 }
 

@@ -14,6 +14,10 @@
 #include "winapi/list_item.h"
 #include "winapi/types.h"
 
+namespace pixdeck {
+class SortedEntries;
+}
+
 struct WindowRecord;
 struct MenuRecord;
 struct AcceleratorRecord;
@@ -262,6 +266,9 @@ void ListBoxSetItems(HWND listBox, std::vector<std::string> items);
 // The same with the value that travels with each entry and where the user's
 // typing starts to match in its text.
 void ListBoxSetEntries(HWND listBox, std::vector<ListBoxItem> entries);
+// The same for entries in name order, which the list shows without a copy
+// of its own until it is changed (a sorted list keeps this order).
+void ListBoxShareEntries(HWND listBox, const pixdeck::SortedEntries& entries);
 
 // ----------------------------------------------------------- menus, keys
 constexpr UINT MF_BYCOMMAND = 0x0000;

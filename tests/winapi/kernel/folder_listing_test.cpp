@@ -37,12 +37,13 @@ struct Listed {
 FolderListings kept(-1e9);
 
 Listed List(const DriveFolder& folder, const char* mask, const EntryFilter& filter = {}) {
-  std::vector<ListBoxItem> folders, files;
+  std::vector<ListBoxItem> folders;
+  pixdeck::SortedEntries files;
   EXPECT_EQ(kept.List(folder, mask, filter, &folders, nullptr), 0);
   EXPECT_EQ(kept.List(folder, mask, filter, nullptr, &files), 0);
   Listed out;
   for (const ListBoxItem& item : folders) out.folders.push_back(item.text);
-  for (const ListBoxItem& item : files) out.files.push_back(item.text);
+  for (const ListBoxItem& item : files.Items()) out.files.push_back(item.text);
   std::sort(out.folders.begin(), out.folders.end());
   return out;
 }

@@ -3,15 +3,20 @@
 // and a file's pages mapped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/winapi/kernel/temp_tree.h"
 #include "winapi/kernel/host_files.h"
@@ -140,6 +145,103 @@ TEST(HostFolders, AreToldFromFilesAndMissingPaths) {
   EXPECT_EQ(host::MakeFolders(tree.Path("a.bmp/z")), ENOTDIR);
 }
 
+// A folder read ahead gives what readdir(3) gives, entry for entry and in
+// its order: a folder read by its first batch, one of many batches (more
+// than the ring holds, so the reader waits for the caller), and the same
+// on one CPU, where it all happens in the caller's thread.
+struct ReadAheadCase {
+  const char* label;
+  int files;
+  int nameLength;  // names padded to it; long names fill the batches sooner
+  bool oneCpu;
+};
+const ReadAheadCase kReadAheadCases[] = {
+    {"empty", 0, 8, false},
+    {"first batch only", 300, 8, false},
+    {"many batches", 12000, 200, false},
+    {"many batches on one cpu", 12000, 200, true},
+};
+
+class FolderReadAheadTest : public ::testing::TestWithParam<ReadAheadCase> {};
+
+TEST_P(FolderReadAheadTest, GivesReaddirsEntriesInItsOrder) {
+  const ReadAheadCase& c = GetParam();
+  TempTree tree;
+  tree.MakeDir("d/sub");
+  const int dir = ::open(tree.Path("d").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < c.files; ++i) {
+    std::string name = std::to_string(i) + ".bmp";
+    name.insert(0, static_cast<std::size_t>(std::max(0, c.nameLength - static_cast<int>(name.size()))), 'n');
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  ::close(dir);
+
+  auto kind = [](auto& reader, std::string_view name) {
+    return std::string(name) + (reader.EntryKind() == host::Kind::folder ? "/" : "");
+  };
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  if (c.oneCpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &before)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  }
+  std::vector<std::string> seen, expected;
+  int error = -1;
+  {
+    host::FolderReadAhead ahead(tree.Path("d"));
+    std::string_view name;
+    if (ahead.Next(name)) seen.push_back(kind(ahead, name));
+    // The plain read, while the reader may have filled its ring: what the
+    // caller holds must stay as it was read.
+    host::FolderReader plain(tree.Path("d"));
+    while (plain.Next(name)) expected.push_back(kind(plain, name));
+    EXPECT_EQ(plain.Error(), 0);
+    while (ahead.Next(name)) seen.push_back(kind(ahead, name));
+    error = ahead.Error();
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(expected.size(), static_cast<std::size_t>(c.files) + 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderReadAheadTest, ::testing::ValuesIn(kReadAheadCases),
+                         [](const auto& info) {
+                           std::string name = info.param.label;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// A caller that stops early leaves a reader waiting for room in its ring:
+// the end of the read lets it go. A folder that cannot be read says why.
+TEST(FolderReadAhead, StopsWithItsCallerAndTellsWhyAFolderCannotBeRead) {
+  TempTree tree;
+  tree.MakeDir("d");
+  for (int i = 0; i < 12000; ++i) tree.WriteFile("d/" + std::string(200, 'n') + std::to_string(i), "");
+  for (int taken : {0, 1, 5000}) {
+    host::FolderReadAhead ahead(tree.Path("d"));
+    std::string_view name;
+    for (int i = 0; i < taken; ++i) ASSERT_TRUE(ahead.Next(name));
+  }
+  tree.WriteFile("file", "x");
+  for (auto [path, error] : {std::pair{"missing", ENOENT}, std::pair{"file", ENOTDIR}}) {
+    host::FolderReadAhead ahead(tree.Path(path));
+    std::string_view name;
+    EXPECT_FALSE(ahead.Next(name)) << path;
+    EXPECT_EQ(ahead.Error(), error) << path;
+  }
+}
+
 TEST(HostSmallFiles, AreReadWholeOrCutAtTheBuffer) {
   TempTree tree;
   tree.WriteFile("limit", "max\n");
@@ -208,14 +310,18 @@ TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
       {"from past the end", fileSize + 1, 1, false},
       {"nothing", 0, 0, false},
   };
-  for (const MapCase& c : cases) {
-    const host::FileMapping m = host::MapReadOnly(fd, c.offset, c.size);
-    ASSERT_EQ(m.base != nullptr, c.mapped) << c.name;
-    if (!c.mapped) continue;
-    EXPECT_EQ(m.skip, c.offset % page) << c.name;
-    EXPECT_EQ(m.length, c.size + m.skip) << c.name;
-    EXPECT_EQ(std::memcmp(static_cast<const char*>(m.base) + m.skip, bytes.data() + c.offset, c.size), 0) << c.name;
-    EXPECT_EQ(munmap(m.base, m.length), 0) << c.name;
+  for (auto map : {host::MapReadOnly, host::MapShared}) {
+    const char* kind = map == host::MapShared ? "shared" : "private";
+    for (const MapCase& c : cases) {
+      const host::FileMapping m = map(fd, c.offset, c.size);
+      ASSERT_EQ(m.base != nullptr, c.mapped) << c.name << ", " << kind;
+      if (!c.mapped) continue;
+      EXPECT_EQ(m.skip, c.offset % page) << c.name << ", " << kind;
+      EXPECT_EQ(m.length, c.size + m.skip) << c.name << ", " << kind;
+      EXPECT_EQ(std::memcmp(static_cast<const char*>(m.base) + m.skip, bytes.data() + c.offset, c.size), 0)
+          << c.name << ", " << kind;
+      EXPECT_EQ(munmap(m.base, m.length), 0) << c.name << ", " << kind;
+    }
   }
   ::close(fd);
 
@@ -223,8 +329,32 @@ TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
   const int folder = ::open(tree.Path("sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   EXPECT_EQ(host::MapReadOnly(folder, 0, 1).base, nullptr) << "a folder";
+  EXPECT_EQ(host::MapShared(folder, 0, 1).base, nullptr) << "a folder, shared";
   ::close(folder);
   EXPECT_EQ(host::MapReadOnly(-1, 0, 1).base, nullptr) << "no file";
+}
+
+// A page dropped from the page cache is told as not there, and once read
+// as there, whatever the offset inside it.
+TEST(HostMapping, TellsWhetherAPageIsCachedWithoutMappingIt) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  TempTree tree;
+  tree.WriteFile("pixels", std::string(64 * page, 'x'));
+  const int fd = ::open(tree.Path("pixels").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fdatasync(fd), 0);
+  ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  const std::optional<bool> dropped = host::PageCached(fd, 40 * page + 7);
+  if (!dropped.has_value()) {
+    ::close(fd);
+    GTEST_SKIP() << "the kernel cannot tell without a mapping";
+  }
+  EXPECT_FALSE(*dropped);
+  char byte = 0;
+  ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(40 * page)), 1);
+  EXPECT_EQ(host::PageCached(fd, 40 * page + 7), std::optional<bool>(true));
+  EXPECT_EQ(host::PageCached(fd, 40 * page + page - 1), std::optional<bool>(true));
+  ::close(fd);
 }
 
 }  // namespace

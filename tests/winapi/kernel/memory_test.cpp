@@ -176,4 +176,73 @@ TEST(MapFileView, ReadsInAFileNotInMemoryButNotOneOfHoles) {
   }
 }
 
+bool CanPopulate() {
+  void* probe = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const bool can = madvise(probe, 4096, 22 /* MADV_POPULATE_READ */) == 0;
+  munmap(probe, 4096);
+  return can;
+}
+
+// The pages of the file's [from, to) that are in the page cache.
+std::size_t ResidentFilePages(int fd, std::size_t from, std::size_t to) {
+  void* view = mmap(nullptr, to - from, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
+  if (view == MAP_FAILED) return SIZE_MAX;
+  const std::size_t n = ResidentPages(view, to - from);
+  munmap(view, to - from);
+  return n;
+}
+
+// A file not yet in memory has the start of what is asked for read in by
+// one call, before a byte of it is read; a file mostly of holes, a start
+// whose first page the kernel already holds, and a start past the end are
+// left as they are.
+TEST(ReadFileAhead, ReadsInTheStartOfAFileNotInMemoryOnly) {
+  if (!CanPopulate()) GTEST_SKIP() << "the kernel cannot read a mapping in ahead";
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::size_t size;        // the file's size
+    std::size_t written;     // bytes written from its start; the rest a hole
+    std::size_t offset;      // where the reading ahead starts
+    bool readFirst;          // one byte at `offset` read before
+    std::size_t wantFrom;    // pages of [wantFrom, wantTo) expected in memory
+    std::size_t wantTo;
+  } const cases[] = {
+      {"written whole", 3 * kMiB, 3 * kMiB, 0, false, 0, 3 * kMiB},
+      {"from an offset", 9 * kMiB, 9 * kMiB, 2 * kMiB, false, 2 * kMiB, 6 * kMiB},
+      {"mostly a hole", 64 * kMiB, 64 * kMiB / 1024, 0, false, 0, 0},
+      {"its first page read already", 3 * kMiB, 3 * kMiB, 0, true, 0, 0},
+      {"a start past the end", kMiB, kMiB, 2 * kMiB, false, 0, 0},
+  };
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  TempTree tree;
+  for (const Case& c : cases) {
+    const std::string path = tree.Path(c.name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << c.name;
+    std::vector<unsigned char> bytes(c.written, 0x5A);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())) << c.name;
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0) << c.name;
+    ASSERT_EQ(fsync(fd), 0) << c.name;
+    ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0) << c.name;
+    unsigned char byte = 0;
+    if (c.readFirst) {
+      ASSERT_EQ(pread(fd, &byte, 1, static_cast<off_t>(c.offset)), 1) << c.name;
+    }
+    const std::size_t before = ResidentFilePages(fd, 0, c.size);
+    ReadFileAhead(fd, c.offset, SIZE_MAX);
+    const std::size_t after = ResidentFilePages(fd, 0, c.size);
+    ASSERT_NE(after, SIZE_MAX) << c.name;
+    if (c.wantTo > c.wantFrom) {
+      // A few may have been taken back since, where memory is short.
+      const std::size_t want = (c.wantTo - c.wantFrom) / page;
+      EXPECT_GE(ResidentFilePages(fd, c.wantFrom, c.wantTo), want * 9 / 10) << c.name;
+    } else {
+      EXPECT_EQ(after, before) << c.name;
+    }
+    close(fd);
+  }
+}
+
 }  // namespace

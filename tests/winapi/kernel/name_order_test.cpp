@@ -85,4 +85,37 @@ TEST(NameOrder, EntriesSortByTextAndKeepWhatTravelsWithThem) {
   }
 }
 
+// Entries sorted while they are added come out as SortNames puts them, at
+// every length about the sorter's runs of 16384 (none, part of one, exactly
+// one, one more, several merged as they pair up and a short one left),
+// each with its value.
+TEST(NameOrder, EntriesSortedWhileAddedComeAsSortNamesPutsThem) {
+  std::mt19937 shuffle(7);
+  const std::vector<std::string> names = HardNames();
+  for (std::size_t count : {0, 1, 16383, 16384, 16385, 3 * 16384 + 5, 7 * 16384}) {
+    SCOPED_TRACE(count);
+    std::vector<ListBoxItem> items;
+    for (std::size_t i = 0; i < count; ++i)
+      items.push_back(ListBoxItem{names[i % names.size()] + std::to_string(i % 4093) + "." + std::to_string(i),
+                                  static_cast<LPARAM>(i), static_cast<std::uint8_t>(i % 3)});
+    std::shuffle(items.begin(), items.end(), shuffle);
+    std::vector<ListBoxItem> expected = items;
+    pixdeck::SortNames(expected);
+
+    std::vector<ListBoxItem> added;
+    pixdeck::NameSorter sorter;
+    for (const ListBoxItem& item : items) {
+      added.push_back(item);
+      sorter.Added(added);
+    }
+    const pixdeck::SortedEntries sorted = sorter.Finish(std::move(added));
+    ASSERT_EQ(sorted.Items().size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(sorted.Items()[k].text, expected[k].text) << k;
+      ASSERT_EQ(sorted.Items()[k].data, expected[k].data) << k;
+      ASSERT_EQ(sorted.Items()[k].typeFrom, expected[k].typeFrom) << k;
+    }
+  }
+}
+
 }  // namespace

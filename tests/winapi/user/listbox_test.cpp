@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "user_test_support.h"
+#include "winapi/kernel/name_order.h"
 
 namespace {
 
@@ -268,6 +270,45 @@ TEST_F(ListBoxTest, EntriesKeepTheirValuesAndTypeAheadMatchesTheNamePart) {
     EXPECT_EQ(CommandsTo(frame_).size(), c.selected.front().empty() ? 0u : c.selected.size()) << "told as a click is";
     DestroyWindow(list);
   }
+}
+
+// Two lists that show one listing's entries without copies of their own:
+// whatever one of them changes (an entry added, taken away, its value set)
+// changes neither the listing nor the other list.
+TEST_F(ListBoxTest, SharedEntriesStayTheListingsWhateverAListChanges) {
+  const pixdeck::SortedEntries listing =
+      pixdeck::SortedEntries::Sort({{"b.bmp", 0, 0}, {"A.bmp", 0, 0}, {"c.bmp", 0, 0}});
+  const std::vector<std::string> sorted = {"A.bmp", "b.bmp", "c.bmp"};
+  HWND other = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | LBS_SORT, 220, 10, 200, 300, frame_,
+                               reinterpret_cast<HMENU>(45), 0);
+  SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  Add("old.bmp");
+  SendMessageA(list_, LB_SETCURSEL, 0, 0);
+  const std::function<void()> changes[] = {
+      [&] { Add("B.bmp"); },
+      [&] { SendMessageA(list_, LB_DELETESTRING, 0, 0); },
+      [&] { SendMessageA(list_, LB_SETITEMDATA, 1, 9); },
+  };
+  const std::vector<std::string> after[] = {{"A.bmp", "B.bmp", "b.bmp", "c.bmp"}, {"b.bmp", "c.bmp"}, sorted};
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    ListBoxShareEntries(list_, listing);
+    ListBoxShareEntries(other, listing);
+    // Shown as a new listing is: nothing selected, nothing told.
+    EXPECT_EQ(Entries(), sorted);
+    EXPECT_EQ(SendMessageA(list_, LB_GETCURSEL, 0, 0), LB_ERR);
+    MessageLog().clear();
+    changes[i]();
+    EXPECT_EQ(Entries(), after[i]) << i;
+    EXPECT_EQ(SendMessageA(list_, LB_GETITEMDATA, 1, 0), i == 2 ? 9 : 0) << i;
+    EXPECT_EQ(ListBoxEntries(other), sorted) << i;
+    EXPECT_EQ(SendMessageA(other, LB_GETITEMDATA, 1, 0), 0) << i;
+    std::vector<std::string> texts;
+    for (const ListBoxItem& item : listing.Items()) texts.push_back(item.text);
+    EXPECT_EQ(texts, sorted) << i;
+    EXPECT_EQ(listing.Items()[1].data, 0) << i;
+    EXPECT_TRUE(Codes().empty());
+  }
+  DestroyWindow(other);
 }
 
 // What an assistive tool does to an entry counts as the user's doing: its
