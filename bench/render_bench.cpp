@@ -1,11 +1,19 @@
 // The render step alone: StretchDIBits from a DIB in memory into a surface of
-// the preview frame's size (396 x 193 device pixels), on one thread and on
-// every CPU.
+// the preview frame's size (396 x 193 device pixels), on one thread, on two
+// and on every CPU.
+//
+// With RENDER_BENCH_PICTURES naming a folder of bench_make_images' pictures,
+// its 4000 x 3000 palette files are drawn too (File_ rows): the very bytes
+// the screen benchmark shows, whose runs differ from the made-up ones here.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "dib/DIBPlacement.h"
@@ -189,6 +197,45 @@ void FindLastRow(benchmark::State& state, const Dib& dib) {
   DeleteDC(dc);
 }
 
+// A .bmp file as a DIB: its header and colour table, and its pixel bytes
+// from the offset its file header gives. Empty when it cannot be read.
+Dib FromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> file(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) file.clear();
+  Dib d;
+  if (file.size() < 14 + sizeof(BITMAPINFOHEADER)) return d;
+  std::uint32_t offBits = 0;
+  std::memcpy(&offBits, file.data() + 10, 4);
+  if (offBits < 14 + sizeof(BITMAPINFOHEADER) || offBits > file.size()) return d;
+  d.info.assign(file.begin() + 14, file.begin() + offBits);
+  d.info.resize(std::max(d.info.size(), sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)), 0);
+  d.bits.assign(file.begin() + offBits, file.end());
+  return d;
+}
+
+void RegisterFiles() {
+  const char* dir = std::getenv("RENDER_BENCH_PICTURES");
+  if (dir == nullptr) return;
+  for (const char* name : {"1bit_4000x3000", "4bit_4000x3000", "8bit_4000x3000", "rle4_4000x3000", "rle8_4000x3000"}) {
+    const auto dib = std::make_shared<Dib>(FromFile(std::string(dir) + "/" + name + ".bmp"));
+    if (dib->bits.empty()) continue;
+    benchmark::RegisterBenchmark((std::string("BM_File_") + name).c_str(),
+                                 [dib](benchmark::State& state) { Render(state, *dib); })
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
+    if (std::string(name).rfind("rle", 0) == 0) {
+      benchmark::RegisterBenchmark((std::string("BM_File_") + name + "_FindLastRow").c_str(),
+                                   [dib](benchmark::State& state) { FindLastRow(state, *dib); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
 #define PICTURE(name, make)                  \
   void BM_##name(benchmark::State& state) { \
     static const Dib dib = make;             \
@@ -234,4 +281,11 @@ ON_ONE_AND_ALL(Indexed8_Fits_320x160, benchmark::kMicrosecond);
 BENCHMARK(BM_Rle8_4000x3000_FindLastRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rle4_4000x3000_FindLastRow)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterFiles();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

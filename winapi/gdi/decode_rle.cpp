@@ -105,6 +105,13 @@ class RleDecoder final : public RowDecoder {
     return starts_.Prepare(threads, pieceBytes);
   }
 
+  std::size_t CutForks(int threads, std::size_t pieceBytes) override {
+    if (pos_ != 0 || row_ != 0 || col_ != 0 || done_) return 0;
+    return starts_.Cut(threads, pieceBytes);
+  }
+  void WalkForkPiece(std::size_t j) override { starts_.Walk(j); }
+  bool JoinForks() override { return starts_.Join(); }
+
   // From the last place found before row m, the rest of the way as Fork.
   std::unique_ptr<RowDecoder> ForkPrepared(i64 m) const override {
     const RlePlace at = starts_.Before(m);

@@ -85,7 +85,15 @@ class RowDecoder {
   // decoder has no such pass (then Fork, above, is the way) or the buffer
   // holds fewer than two pieces. Called before this decoder draws anything.
   virtual bool PrepareForks(int threads, std::size_t pieceBytes) { return false; }
-  // After PrepareForks returned true: a decoder for memory rows from m on,
+  // PrepareForks in steps, for a draw that walks the buffer's pieces in the
+  // same job as its bands: CutForks returns how many pieces there are (0:
+  // no such pass), WalkForkPiece(j) walks one (any order, several threads at
+  // once; it does not throw), and JoinForks, after every piece is walked,
+  // ends as PrepareForks would.
+  virtual std::size_t CutForks(int threads, std::size_t pieceBytes) { return 0; }
+  virtual void WalkForkPiece(std::size_t j) {}
+  virtual bool JoinForks() { return false; }
+  // After PrepareForks or JoinForks returned true: a decoder for memory rows from m on,
   // for m in any order and from several threads at once.
   virtual std::unique_ptr<RowDecoder> ForkPrepared(i64 m) const { return nullptr; }
 };

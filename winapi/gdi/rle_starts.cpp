@@ -71,25 +71,50 @@ struct RleStarts<Bits>::Piece {
 // known, that piece is walked again from the true place: slower, never
 // wrong.
 template <int Bits>
+RleStarts<Bits>::RleStarts(const std::uint8_t* codes, std::size_t size, i64 height)
+    : d_(codes), size_(size), height_(height) {}
+
+template <int Bits>
+RleStarts<Bits>::~RleStarts() = default;
+
+template <int Bits>
 bool RleStarts<Bits>::Prepare(int threads, std::size_t pieceBytes) {
+  const std::size_t count = Cut(threads, pieceBytes);
+  if (count == 0) return false;
+  RunBands(static_cast<int>(count), threads, [&](int j) { Walk(static_cast<std::size_t>(j)); });
+  return Join();
+}
+
+template <int Bits>
+std::size_t RleStarts<Bits>::Cut(int threads, std::size_t pieceBytes) {
   const std::size_t size = size_;
   pieceBytes = std::max<std::size_t>(pieceBytes, 2);
-  if (threads < 2 || size / 2 < pieceBytes) return false;
+  if (threads < 2 || size / 2 < pieceBytes) return 0;
   const std::size_t count = std::min<std::size_t>(2 * static_cast<std::size_t>(threads), size / pieceBytes);
-  std::vector<Piece> pieces(count);
+  pieces_.assign(count, Piece{});
   for (std::size_t j = 0; j < count; ++j) {
-    pieces[j].from = size * j / count & ~std::size_t{1};
-    pieces[j].to = j + 1 < count ? size * (j + 1) / count & ~std::size_t{1} : size;
+    pieces_[j].from = size * j / count & ~std::size_t{1};
+    pieces_[j].to = j + 1 < count ? size * (j + 1) / count & ~std::size_t{1} : size;
   }
-  std::atomic<bool> failed{false};
-  RunBands(static_cast<int>(count), threads, [&](int j) {
-    try {
-      WalkPiece(pieces[j]);
-    } catch (...) {
-      failed.store(true);
-    }
-  });
-  if (failed.load()) return false;
+  failed_.store(false);
+  return count;
+}
+
+template <int Bits>
+void RleStarts<Bits>::Walk(std::size_t j) {
+  try {
+    WalkPiece(pieces_[j]);
+  } catch (...) {
+    failed_.store(true);
+  }
+}
+
+template <int Bits>
+bool RleStarts<Bits>::Join() {
+  const std::vector<Piece> pieces = std::move(pieces_);
+  pieces_.clear();
+  if (failed_.load() || pieces.empty()) return false;
+  const std::size_t count = pieces.size();
   // The true places, piece after piece: where each piece's walk is joined,
   // and where it leaves the piece.
   starts_.clear();

@@ -3,6 +3,7 @@
 // draw, so that each band's decoder can start near its first row.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,8 @@ struct RlePlace {
 template <int Bits>
 class RleStarts {
  public:
-  RleStarts(const std::uint8_t* codes, std::size_t size, i64 height) : d_(codes), size_(size), height_(height) {}
+  RleStarts(const std::uint8_t* codes, std::size_t size, i64 height);
+  ~RleStarts();
 
   // Skips the codes from `at` up to memory row m; false when the codes never
   // reach it.
@@ -33,6 +35,14 @@ class RleStarts {
   // threads, in pieces of at least `pieceBytes`; false when the codes are
   // too short for pieces or a thread failed.
   bool Prepare(int threads, std::size_t pieceBytes);
+  // Prepare in three steps, for a caller that walks the pieces among other
+  // work: Cut makes the pieces and returns how many (0 when the codes are
+  // too short for them), Walk walks piece j (in any order, on any thread),
+  // and Join, once every piece is walked, finds the true places; false when
+  // a walk failed.
+  std::size_t Cut(int threads, std::size_t pieceBytes);
+  void Walk(std::size_t j);
+  bool Join();
 
   // The last true place before row m found by Prepare: the walk from there
   // to m is the walk from the start.
@@ -52,6 +62,8 @@ class RleStarts {
   std::size_t size_;
   i64 height_;
   std::vector<RlePlace> starts_;  // true places found by Prepare, rising
+  std::vector<Piece> pieces_;     // between Cut and Join
+  std::atomic<bool> failed_{false};
 };
 
 }  // namespace gdi_stretch

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "winapi/gdi/band_pool.h"
@@ -91,26 +92,17 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
   // threads beside it gains nothing when the runs are short. Bands that
   // waited one by one for that pass would each need waking, which on a busy
   // machine cost more than the overlap saved.
-  bool prepared = false;
+  std::size_t pieces = 0;
   try {
-    prepared = runLength && decoder.PrepareForks(threads, kRunLengthPiece);
+    pieces = runLength ? decoder.CutForks(threads, kRunLengthPiece) : 0;
   } catch (...) {
     return false;
-  }
-  if (runLength && !prepared && threads < kFewestForRunLength) {
-    Resample(decoder, hp, vp, at, 0, rows);
-    return true;
   }
   std::vector<std::unique_ptr<RowDecoder>> forks(count);
   std::atomic<bool> failed{false};
-  try {
-    for (int i = 0; i < count && !prepared; ++i) forks[i] = decoder.Fork(bands[order[i]].first);
-  } catch (...) {
-    return false;
-  }
-  RunBands(count, threads, [&](int i) {
+  auto drawBand = [&](int i) {
     try {
-      if (prepared) forks[i] = decoder.ForkPrepared(bands[order[i]].first);
+      if (!forks[i]) forks[i] = decoder.ForkPrepared(bands[order[i]].first);
       Resample(*forks[i], hp, vp, at, bands[order[i]].from, bands[order[i]].to);
     } catch (...) {
       failed.store(true);
@@ -118,7 +110,46 @@ bool DrawInBands(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPl
     // Its buffers go as soon as it is done, so that no more bands hold them
     // than draw at once.
     forks[i].reset();
-  });
+  };
+  if (pieces > 0) {
+    // The pieces and the bands in one job, pieces first: the threads are
+    // woken once, and those woken late find bands to draw. Every piece is
+    // taken before any band, so a band waits only for pieces that running
+    // threads walk, and the last of those joins them.
+    enum : int { kWalking, kJoined, kNotJoined };
+    std::atomic<std::size_t> walked{0};
+    std::atomic<int> joined{kWalking};
+    RunBands(static_cast<int>(pieces) + count, threads, [&](int task) {
+      const std::size_t t = static_cast<std::size_t>(task);
+      if (t < pieces) {
+        decoder.WalkForkPiece(t);
+        if (walked.fetch_add(1) + 1 == pieces) {
+          bool ok = false;
+          try {
+            ok = decoder.JoinForks();
+          } catch (...) {
+          }
+          joined.store(ok ? kJoined : kNotJoined, std::memory_order_release);
+        }
+        return;
+      }
+      int state;
+      while ((state = joined.load(std::memory_order_acquire)) == kWalking) std::this_thread::yield();
+      if (state == kJoined) drawBand(task - static_cast<int>(pieces));
+    });
+    if (joined.load() == kJoined) return !failed.load();
+    // Not joined: nothing was drawn, and the decoder has not moved.
+  }
+  if (runLength && threads < kFewestForRunLength) {
+    Resample(decoder, hp, vp, at, 0, rows);
+    return true;
+  }
+  try {
+    for (int i = 0; i < count; ++i) forks[i] = decoder.Fork(bands[order[i]].first);
+  } catch (...) {
+    return false;
+  }
+  RunBands(count, threads, drawBand);
   return !failed.load();
 }
 
