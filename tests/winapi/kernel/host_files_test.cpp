@@ -334,8 +334,23 @@ TEST(HostMapping, MapsTheBytesAskedForOrNothing) {
   EXPECT_EQ(host::MapReadOnly(-1, 0, 1).base, nullptr) << "no file";
 }
 
+// Whether the page at `offset` is in the page cache, as a mapping of it
+// tells: what the answer without a mapping must agree with.
+bool CachedByMincore(int fd, std::size_t offset) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t start = offset / page * page;
+  void* view = ::mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  if (view == MAP_FAILED) return false;
+  unsigned char in = 0;
+  const bool cached = ::mincore(view, page, &in) == 0 && (in & 1) != 0;
+  ::munmap(view, page);
+  return cached;
+}
+
 // A page dropped from the page cache is told as not there, and once read
-// as there, whatever the offset inside it.
+// as there, whatever the offset inside it. A file system that keeps its
+// files in memory (tmpfs, as /tmp often is) cannot drop the page: the
+// answer is then that it is there, as a mapping tells too.
 TEST(HostMapping, TellsWhetherAPageIsCachedWithoutMappingIt) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   TempTree tree;
@@ -349,7 +364,7 @@ TEST(HostMapping, TellsWhetherAPageIsCachedWithoutMappingIt) {
     ::close(fd);
     GTEST_SKIP() << "the kernel cannot tell without a mapping";
   }
-  EXPECT_FALSE(*dropped);
+  EXPECT_EQ(*dropped, CachedByMincore(fd, 40 * page + 7));
   char byte = 0;
   ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(40 * page)), 1);
   EXPECT_EQ(host::PageCached(fd, 40 * page + 7), std::optional<bool>(true));
