@@ -710,18 +710,13 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   }
   Check(!inFolder.data.empty(), "the folder's listing never settled the same twice");
   if (failed) return;
-  // The screen looked at every millisecond, not without a pause: a listing
-  // takes hundreds of them, and on two cores a look without end would take
-  // one core from the program and the X server, which the user's own look
-  // does not.
-  auto shows = [&](const Pixels& expected) {
-    if (x.Shows(lists, expected)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return false;
-  };
+  // The screen looked at every millisecond: a listing takes hundreds of
+  // them, and a look costs the X server the two lists' whole area.
+  constexpr std::chrono::microseconds kListingLook{1000};
+  auto shows = [&](const Pixels& expected) { return x.Shows(lists, expected); };
   auto back = [&] {
     OpenFirstDirEntry(x);
-    const bool shown = WaitFor([&] { return shows(atRoot); }, 60);
+    const bool shown = WaitFor([&] { return shows(atRoot); }, 60, kListingLook);
     Check(shown, "[..] did not list the root again");
     if (const char* dir = std::getenv("BENCH_FAILURE_DIR"); !shown && dir != nullptr) {
       xbench::WritePng(std::string(dir) + "/expected.png", atRoot);
@@ -733,7 +728,7 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto start = Clock::now();
     x.Tap(XK_Return);
-    const bool shown = WaitFor([&] { return shows(inFolder); }, 60);
+    const bool shown = WaitFor([&] { return shows(inFolder); }, 60, kListingLook);
     into.push_back(MsSince(start));
     Check(shown, "the folder's listing never reached the screen");
     // What was expected and what the screen shows, for a look at the two.

@@ -91,17 +91,17 @@ class Server {
 };
 
 // Waits until `ready` holds, at most `seconds`; returns whether it did.
-// Looks are kLookEvery apart: each is a request the X server answers, and
+// Looks are `every` apart: each is a request the X server answers, and
 // asked for without pause they keep it busy on the cores the program being
 // timed shares with it, as no user's machine does. What a look finds comes
 // at most that much late.
-constexpr auto kLookEvery = std::chrono::microseconds(50);
+constexpr std::chrono::microseconds kLookEvery{50};
 template <typename F>
-bool WaitFor(F ready, double seconds) {
+bool WaitFor(F ready, double seconds, std::chrono::microseconds every = kLookEvery) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (!ready()) {
     if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(kLookEvery);
+    std::this_thread::sleep_for(every);
   }
   return true;
 }
