@@ -32,6 +32,28 @@ void DetachPalette(DeviceContextRecord* dc) {
   dc->palette = nullptr;
 }
 
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+void MarkDrawn(const PixelSurface& surface, const RECT& area) {
+  if (surface.marks == nullptr) return;
+  const RECT drawn = Intersection(area, RECT{0, 0, surface.width, surface.height});
+  if (IsEmpty(drawn)) return;
+  surface.marks->inked = Union(surface.marks->inked, drawn);
+  surface.marks->changed = Union(surface.marks->changed, drawn);
+}
+
 }  // namespace gdi_internal
 
 HDC CreateSurfaceDC(const PixelSurface& surface) {
@@ -50,5 +72,7 @@ BOOL DeleteDC(HDC dc) {
 
 PixelSurface GetDCSurface(HDC dc) {
   if (!gdi_internal::IsLiveDC(dc)) return PixelSurface{};
+  // Whatever is written through the pointer goes past the drawing calls.
+  gdi_internal::MarkDrawn(dc->surface, RECT{0, 0, dc->surface.width, dc->surface.height});
   return dc->surface;
 }

@@ -34,4 +34,12 @@ void UnregisterObject(HGDIOBJ object);
 // Removes `dc` from the list of contexts its palette is selected into.
 void DetachPalette(DeviceContextRecord* dc);
 
+// Rectangles of the surface marks.
+bool IsEmpty(const RECT& r);
+RECT Intersection(const RECT& a, const RECT& b);
+RECT Union(const RECT& a, const RECT& b);
+// Notes that `area` of the surface (clipped to it) was written with
+// something other than the ground colour.
+void MarkDrawn(const PixelSurface& surface, const RECT& area);
+
 }  // namespace gdi_internal

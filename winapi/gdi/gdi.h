@@ -7,19 +7,35 @@
 
 #include "winapi/types.h"
 
+// What the drawing calls note for a surface's owner that wants to know:
+// the bounds of the pixels that may differ from the ground colour, and of
+// the pixels written since the owner last took `changed` (and emptied it).
+// A fill in the ground colour writes only what lies inside `inked`; the
+// owner shows again only what lies inside `changed`. Empty rectangles have
+// right <= left or bottom <= top.
+struct SurfaceMarks {
+  RECT inked{0, 0, 0, 0};
+  RECT changed{0, 0, 0, 0};
+  std::uint32_t ground = 0;  // 0x00RRGGBB of every pixel outside `inked`
+};
+
 // Memory that a device context draws into. The surface is not owned by the
-// device context; its owner keeps it alive while the context exists.
+// device context; its owner keeps it alive while the context exists, and
+// its marks too, where it keeps any.
 struct PixelSurface {
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;  // in pixels, from one row to the next
+  SurfaceMarks* marks = nullptr;
 };
 
 // A device context over a surface; origin at the surface's top-left pixel.
 HDC CreateSurfaceDC(const PixelSurface& surface);
 BOOL DeleteDC(HDC dc);
 // The surface behind a device context, or an empty one for a null handle.
+// Its pixels may then be written by hand: the marks take the whole surface
+// as inked and changed.
 PixelSurface GetDCSurface(HDC dc);
 
 // StretchDIBits usage and raster operation.

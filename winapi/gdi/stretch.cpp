@@ -193,6 +193,12 @@ int Render(const PixelSurface& surface, int xDest, int yDest, int destWidth, int
   const i64 sourcePixels = std::min<i64>(linesInPicture * (hp.hi - hp.lo),
                                          static_cast<i64>(std::min<std::size_t>(cbBits, std::size_t{1} << 40)) * 128);
   const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  // Noted before a pixel is written: a draw that stops part way has changed
+  // some of them all the same.
+  gdi_internal::MarkDrawn(surface, RECT{static_cast<LONG>(ax.destStart + ax.visibleFrom),
+                                        static_cast<LONG>(ay.destStart + ay.visibleFrom),
+                                        static_cast<LONG>(ax.destStart + ax.visibleTo),
+                                        static_cast<LONG>(ay.destStart + ay.visibleTo)});
   if (!DrawInBands(*decoder, hp, vp, at, destPixels + sourcePixels, runLength, cbBits)) {
     return Fail("out of memory while drawing");
   }

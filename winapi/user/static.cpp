@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include <list>
+#include <memory>
 
 #include "winapi/user/widgets.h"
 #include "winapi/user/window_record.h"
@@ -99,17 +100,35 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
     EnsureSize();
     ++outstanding_;
     PixelSurface surface;
-    surface.pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
-    surface.width = image_.width();
-    surface.height = image_.height();
-    surface.stride = image_.bytesPerLine() / 4;
+    surface.pixels = reinterpret_cast<std::uint32_t*>(shown_->image.bits());
+    surface.width = shown_->image.width();
+    surface.height = shown_->image.height();
+    surface.stride = shown_->image.bytesPerLine() / 4;
+    surface.marks = &shown_->marks;
     return surface;
   }
 
   void ReleaseSurface() override {
     if (outstanding_ > 0) --outstanding_;
     if (outstanding_ == 0) retired_.clear();
-    update();
+    if (!shown_) return;
+    // Only what the drawing changed is shown again: the rest of the screen
+    // holds these pixels already, and a small picture after a small one
+    // then costs the window system a few rows instead of the whole frame.
+    RECT& changed = shown_->marks.changed;
+    const QRect device = QRect(QPoint(changed.left, changed.top), QPoint(changed.right - 1, changed.bottom - 1))
+                             .intersected(shown_->image.rect());
+    changed = RECT{0, 0, 0, 0};
+    if (device.isEmpty()) return;
+    const qreal ratio = shown_->image.devicePixelRatio();
+    // Widened by a pixel on each side: at a fractional scale Qt rounds the
+    // edges of the region it repaints on its own.
+    const QRect logical = QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                                 device.height() / ratio)
+                              .toAlignedRect()
+                              .adjusted(-1, -1, 1, 1)
+                              .intersected(rect());
+    update(logical);
   }
 
   std::string text;
@@ -117,11 +136,11 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (image_.isNull()) {
+    if (!shown_) {
       painter.fillRect(rect(), Qt::black);
       return;
     }
-    painter.drawImage(QPoint(0, 0), image_);
+    painter.drawImage(QPoint(0, 0), shown_->image);
   }
 
   void resizeEvent(QResizeEvent*) override { Reset(); }
@@ -129,6 +148,13 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
   void showEvent(QShowEvent*) override { Reset(); }
 
  private:
+  // The pixels and what the drawing calls noted about them: everything
+  // outside the inked bounds is black.
+  struct Pixels {
+    QImage image;
+    SurfaceMarks marks;
+  };
+
   QSize DeviceSize() const {
     // Exactly the pixels that show: a surface a row taller than the screen
     // shows would lose its last row to the cut.
@@ -140,24 +166,27 @@ class SurfaceStatic : public QWidget, public SurfaceAccess {
   // control paints itself black without them, and a window that never
   // shows a picture never holds a frame's worth of memory for one.
   void EnsureSize() {
-    if (!image_.isNull() && image_.size() == DeviceSize()) return;
+    if (shown_ && shown_->image.size() == DeviceSize()) return;
     Reset();
-    image_ = QImage(DeviceSize(), QImage::Format_RGB32);
-    image_.setDevicePixelRatio(PixelRatio(this));
-    image_.fill(Qt::black);
+    auto made = std::make_unique<Pixels>();
+    made->image = QImage(DeviceSize(), QImage::Format_RGB32);
+    made->image.setDevicePixelRatio(PixelRatio(this));
+    made->image.fill(Qt::black);
+    made->marks.ground = 0;
+    shown_ = std::move(made);
   }
 
   void Reset() {
     // A device context handed out earlier still points into the old
-    // pixels; they stay alive until it is released.
-    if (outstanding_ > 0 && !image_.isNull()) retired_.push_back(image_);
-    image_ = QImage();
+    // pixels and their marks; they stay alive until it is released.
+    if (outstanding_ > 0 && shown_) retired_.push_back(std::move(shown_));
+    shown_.reset();
     update();
   }
 
   WindowLink link_;
-  QImage image_;
-  std::list<QImage> retired_;
+  std::unique_ptr<Pixels> shown_;
+  std::list<std::unique_ptr<Pixels>> retired_;
   int outstanding_ = 0;
 };
 
