@@ -3,6 +3,7 @@
 // our windows say about where they are, to the program and to assistive
 // tools, is where they are drawn, in device pixels.
 #include <QAccessible>
+#include <QPaintEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -115,6 +116,72 @@ TEST_F(ScaleTest, TheSurfaceIsExactlyWhatTheScreenShows) {
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->rect(), shown.rect.translated(origin_));
     ReleaseDC(rect, dc);
+    DestroyWindow(rect);
+  }
+}
+
+void Fill(HDC dc, RECT r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// The parts of a widget that Qt was asked to paint again.
+class Repainted : public QObject {
+ public:
+  explicit Repainted(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion region;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+TEST_F(ScaleTest, WhatADrawingChangesIsPaintedAgain) {
+  // A large picture, then the frame cleared and a small one drawn, as the
+  // preview does from one picture to the next: every device pixel that
+  // changed must lie in what the frame paints again, or the screen keeps
+  // the old picture there.
+  const Place places[] = {{51, 97, 660, 284}, {52, 98, 661, 285}, {33, 47, 101, 63}};
+  for (const Place& p : places) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " " << p.width << "x" << p.height << " at " << ratio_);
+    HWND rect = CreateWindowExA(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, p.x, p.y, p.width, p.height,
+                                frame_, nullptr, 0);
+    ASSERT_NE(rect, nullptr);
+    PumpMessages();
+    RECT client{};
+    GetClientRect(rect, &client);
+    const RECT first{client.right / 4 + 1, client.bottom / 4 + 1, client.right - client.right / 5, client.bottom - 3};
+    const RECT second{client.right / 2, client.bottom / 2, client.right / 2 + 1, client.bottom / 2 + 1};
+    HDC dc = GetDC(rect);
+    Fill(dc, first, RGB(255, 0, 0));
+    Fill(dc, RECT{1, 1, 2, 2}, RGB(0, 255, 0));
+    ReleaseDC(rect, dc);
+    PumpMessages();
+    Repainted repainted(Widget(rect));
+    dc = GetDC(rect);
+    Fill(dc, client, RGB(0, 0, 0));
+    Fill(dc, second, RGB(255, 255, 255));
+    ReleaseDC(rect, dc);
+    PumpMessages();
+
+    // A device pixel is painted again when the logical pixel over its
+    // centre is.
+    auto covered = [&](int x, int y) {
+      return repainted.region.contains(QPoint(int((x + 0.5) / ratio_), int((y + 0.5) / ratio_)));
+    };
+    int missed = 0;
+    auto expectCovered = [&](const RECT& r) {
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (!covered(x, y) && ++missed <= 3) ADD_FAILURE() << "pixel " << x << "," << y << " not painted again";
+    };
+    expectCovered(first);
+    expectCovered(RECT{1, 1, 2, 2});
+    expectCovered(second);
+    EXPECT_EQ(missed, 0);
     DestroyWindow(rect);
   }
 }

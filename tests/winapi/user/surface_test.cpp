@@ -1,5 +1,7 @@
 // The black rectangle: a device context over its pixel surface, shown on
 // release; a repaint the system asks for brings the black back.
+#include <QScreen>
+
 #include "user_test_support.h"
 
 namespace {
@@ -39,6 +41,43 @@ TEST_F(SurfaceTest, StartsBlackAndShowsWhatWasDrawn) {
   EXPECT_EQ(Shown(15, 15), QColor(Qt::red));
   EXPECT_EQ(Shown(9, 9), QColor(Qt::black));
   EXPECT_EQ(Shown(30, 20), QColor(Qt::black));
+}
+
+void Fill(HDC dc, RECT r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+TEST_F(SurfaceTest, AfterAClearAndASmallDrawingTheScreenHoldsExactlyThem) {
+  // As the preview goes from a large picture to a small one: the frame
+  // cleared black, then one pixel drawn. What the window system took of the
+  // window (its backing store as flushed, not the widgets rendered afresh)
+  // must have lost every pixel of the first.
+  QWidget* window = Widget(frame_);
+  auto flushed = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+  const QPoint corner = Widget(rect_)->mapTo(window, QPoint(0, 0));
+  HDC dc = GetDC(rect_);
+  Fill(dc, RECT{20, 15, 100, 70}, RGB(255, 0, 0));
+  Fill(dc, RECT{1, 1, 2, 2}, RGB(0, 255, 0));
+  ReleaseDC(rect_, dc);
+  PumpMessages();
+  ASSERT_EQ(QColor(flushed().pixel(corner + QPoint(20, 15))), QColor(Qt::red))
+      << "the first drawing reached the screen";
+  dc = GetDC(rect_);
+  Fill(dc, RECT{0, 0, 120, 80}, RGB(0, 0, 0));
+  Fill(dc, RECT{60, 40, 61, 41}, RGB(255, 255, 255));
+  ReleaseDC(rect_, dc);
+  PumpMessages();
+  const QImage screen = flushed();
+  int wrong = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const QRgb want = x == 60 && y == 40 ? 0xFFFFFFu : 0u;
+      if ((screen.pixel(corner + QPoint(x, y)) & 0xFFFFFFu) != want && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << screen.pixel(corner + QPoint(x, y));
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SurfaceTest, SurfaceIsTheClientAreaInDevicePixels) {
