@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,9 @@ void FillError(CFileException* error, int osError, const char* fileName) {
   AfxThrowFileException(CFileException::OsErrorToException(osError), osError, fileName);
 }
 
+// What one request reads ahead of small reads: a page, as the system holds it.
+constexpr UINT kBlock = 4096;
+
 }  // namespace
 
 CFile::CFile() : m_hFile(-1) {}
@@ -55,11 +60,29 @@ CFile::~CFile() {
   if (m_hFile != -1) pixdeck::host::Close(m_hFile);
 }
 
+void CFile::ResetBlock() {
+  m_blockReads = false;
+  m_position = 0;
+  m_blockAt = 0;
+  m_blockLength = 0;
+}
+
+void CFile::EndBlockReads() {
+  if (!m_blockReads) return;
+  const std::uint64_t position = m_position;
+  const bool moved = position != m_blockAt + m_blockLength;
+  ResetBlock();
+  if (moved && pixdeck::host::Seek(m_hFile, static_cast<off_t>(position), SEEK_SET) == -1) {
+    ThrowOsError(errno, m_strFileName);
+  }
+}
+
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
   if (m_hFile != -1) {
     pixdeck::host::Close(m_hFile);
     m_hFile = -1;
   }
+  ResetBlock();
   if (fileName == nullptr || *fileName == '\0') {
     FillError(error, ENOENT, fileName);
     return FALSE;
@@ -79,6 +102,7 @@ BOOL CFile::OpenHostPath(const char* hostPath, UINT openFlags, CFileException* e
     pixdeck::host::Close(m_hFile);
     m_hFile = -1;
   }
+  ResetBlock();
   if (hostPath == nullptr || *hostPath == '\0') {
     FillError(error, ENOENT, hostPath);
     return FALSE;
@@ -104,10 +128,14 @@ BOOL CFile::OpenHost(const std::string& path, const char* fileName, UINT openFla
   }
   m_hFile = opened.fd;
   m_strFileName = fileName;
+  // A file that is only read is read by blocks; one opened for writing
+  // keeps the host's position as its own.
+  m_blockReads = (openFlags & 0x3) == modeRead;
   return TRUE;
 }
 
 void CFile::Close() {
+  ResetBlock();
   if (m_hFile == -1) return;
   const int fd = m_hFile;
   m_hFile = -1;
@@ -123,6 +151,7 @@ void CFile::ReadAhead(std::uint64_t offset, std::size_t size) const {
 }
 
 DWORD CFile::GetPosition() const {
+  if (m_blockReads) return static_cast<DWORD>(m_position);
   const off_t pos = pixdeck::host::Seek(m_hFile, 0, SEEK_CUR);
   if (pos == -1) ThrowOsError(errno, m_strFileName);
   return static_cast<DWORD>(pos);
@@ -149,6 +178,15 @@ LONG CFile::Seek(LONG offset, UINT from) {
     default:
       AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
   }
+  // Within a regular file every position from 0 on can be sought; the host
+  // is told when the next read needs it there.
+  if (m_blockReads && whence != SEEK_END) {
+    const std::int64_t to = whence == SEEK_SET ? target : static_cast<std::int64_t>(m_position) + target;
+    if (to < 0) AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    m_position = static_cast<std::uint64_t>(to);
+    return static_cast<LONG>(to);
+  }
+  EndBlockReads();
   const off_t pos = pixdeck::host::Seek(m_hFile, target, whence);
   if (pos == -1) {
     const int osError = errno;
@@ -162,6 +200,51 @@ UINT CFile::Read(void* buffer, UINT count) {
   if (count == 0) return 0;
   auto* out = static_cast<char*>(buffer);
   UINT done = 0;
+  if (m_blockReads) {
+    // What the block holds from here on.
+    if (m_position >= m_blockAt && m_position < m_blockAt + m_blockLength) {
+      const auto held = static_cast<UINT>(std::min<std::uint64_t>(m_blockAt + m_blockLength - m_position, count));
+      std::memcpy(out, m_block.get() + (m_position - m_blockAt), held);
+      m_position += held;
+      done = held;
+      if (done == count) return done;
+    }
+    if (m_position != m_blockAt + m_blockLength) {
+      if (pixdeck::host::Seek(m_hFile, static_cast<off_t>(m_position), SEEK_SET) == -1) {
+        ThrowOsError(errno, m_strFileName);
+      }
+      m_blockAt = m_position;
+      m_blockLength = 0;
+    }
+    const UINT wanted = count - done;
+    if (wanted >= kBlock) {
+      // A large read goes straight to the caller, as it would without a block.
+      m_blockAt = m_position;
+      m_blockLength = 0;
+      while (done < count) {
+        const ssize_t got = pixdeck::host::Read(m_hFile, out + done, count - done);
+        if (got == 0) break;
+        if (got < 0) ThrowOsError(errno, m_strFileName);
+        done += static_cast<UINT>(got);
+        m_position += static_cast<std::uint64_t>(got);
+        m_blockAt = m_position;
+      }
+      return done;
+    }
+    if (!m_block) m_block = std::make_unique<char[]>(kBlock);
+    m_blockAt = m_position;
+    m_blockLength = 0;
+    while (m_blockLength < wanted) {
+      const ssize_t got = pixdeck::host::Read(m_hFile, m_block.get() + m_blockLength, kBlock - m_blockLength);
+      if (got == 0) break;
+      if (got < 0) ThrowOsError(errno, m_strFileName);
+      m_blockLength += static_cast<UINT>(got);
+    }
+    const UINT held = std::min(m_blockLength, wanted);
+    std::memcpy(out + done, m_block.get(), held);
+    m_position += held;
+    return done + held;
+  }
   while (done < count) {
     const ssize_t got = pixdeck::host::Read(m_hFile, out + done, count - done);
     if (got == 0) break;
@@ -172,6 +255,7 @@ UINT CFile::Read(void* buffer, UINT count) {
 }
 
 void CFile::Write(const void* buffer, UINT count) {
+  EndBlockReads();
   const int osError = pixdeck::host::WriteAll(m_hFile, std::string_view(static_cast<const char*>(buffer), count));
   if (osError != 0) ThrowOsError(osError, m_strFileName);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/CObject.h"
@@ -46,7 +47,10 @@ class CFile : public CObject {
   // Closes the file; raises CFileException when the close reports an error.
   virtual void Close();
 
-  // Current position from the beginning of the file.
+  // Current position from the beginning of the file. A file opened for
+  // reading is read a block at a time: a picture's headers, read a few
+  // bytes at a time, come from one request of the system's, and the
+  // position is then the object's own.
   virtual DWORD GetPosition() const;
   // Moves to a position; returns the new position from the beginning. An
   // offset from `begin` is taken as an unsigned 32-bit position, the range
@@ -77,4 +81,15 @@ class CFile : public CObject {
   // `seen`: what the path's translation found the host path to be, if it looked.
   BOOL OpenHost(const std::string& hostPath, const char* fileName, UINT openFlags, CFileException* error,
                 const pixdeck::host::Status* seen = nullptr);
+  // Back to plain reads, the host file standing where this one stands.
+  void EndBlockReads();
+  void ResetBlock();
+
+  // While `m_blockReads`, the host descriptor stands at m_blockAt +
+  // m_blockLength and the file at m_position.
+  bool m_blockReads = false;
+  std::uint64_t m_position = 0;
+  std::uint64_t m_blockAt = 0;
+  UINT m_blockLength = 0;
+  std::unique_ptr<char[]> m_block;
 };

@@ -208,6 +208,66 @@ TEST_F(CFileTest, SeeksFromEachOrigin) {
   EXPECT_EQ(file.GetPosition(), 2u);
 }
 
+// Small reads come from a block read ahead; whatever mix of reads and seeks
+// follows, each read gives exactly the file's bytes from where it stands.
+TEST_F(CFileTest, ReadsAndSeeksAcrossTheReadBlockGiveTheFilesBytes) {
+  std::string content(10000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  const std::string path = Write("blocks.bin", content);
+  struct Step {
+    const char* what;
+    UINT from;  // CFile::begin, current or end; 99 for a read
+    LONG value;  // the offset, or the count to read
+  };
+  constexpr UINT kRead = 99;
+  const Step steps[] = {
+      {"a header's 14 bytes", kRead, 14},
+      {"then 40", kRead, 40},
+      {"then a colour table", kRead, 1024},
+      {"back inside the block", CFile::begin, 20},
+      {"a read there", kRead, 30},
+      {"a read across the block's end", kRead, 4090},
+      {"a read past it", kRead, 100},
+      {"back to the start", CFile::begin, 0},
+      {"a read larger than a block", kRead, 5000},
+      {"a small read after it", kRead, 10},
+      {"back by some", CFile::current, -3000},
+      {"a read there", kRead, 8},
+      {"from the end", CFile::end, -6},
+      {"a read over the end", kRead, 20},
+      {"far past the end", CFile::begin, 20000},
+      {"a read there", kRead, 5},
+      {"to the last block", CFile::begin, 9000},
+      {"the rest, larger than what is left", kRead, 4096},
+  };
+  CFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
+  EXPECT_EQ(file.GetPosition(), 0u);
+  std::int64_t at = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.from == kRead) {
+      std::string got(static_cast<std::size_t>(step.value), '\0');
+      const UINT n = file.Read(got.data(), static_cast<UINT>(step.value));
+      const std::string want =
+          at < static_cast<std::int64_t>(content.size()) ? content.substr(static_cast<std::size_t>(at), step.value) : "";
+      EXPECT_EQ(n, want.size());
+      EXPECT_EQ(got.substr(0, n), want);
+      at += n;
+    } else {
+      at = step.from == CFile::begin ? step.value
+           : step.from == CFile::current ? at + step.value
+                                         : static_cast<std::int64_t>(content.size()) + step.value;
+      EXPECT_EQ(file.Seek(step.value, step.from), at);
+    }
+    EXPECT_EQ(file.GetPosition(), static_cast<DWORD>(at));
+  }
+  // The host descriptor ends up where the file stands, for whoever takes it.
+  file.Seek(123, CFile::begin);
+  file.Write("", 0);
+  EXPECT_EQ(::lseek(file.m_hFile, 0, SEEK_CUR), 123);
+}
+
 TEST_F(CFileTest, ReadWaitsOutShortReadsUntilTheCountArrives) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
