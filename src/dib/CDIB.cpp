@@ -36,6 +36,12 @@ std::unique_ptr<BYTE[]> AllocateInfoBlock() {
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]());
 }
 
+// For a block whose every byte is written next: a blank image's header and
+// all 256 of its colours.
+std::unique_ptr<BYTE[]> AllocateInfoBlockToFill() {
+  return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[CDIB::kInfoBlockSize]);
+}
+
 // Pixel buffers from this size on are the file's mapped pages or, where the
 // file cannot be mapped, come straight from the system's large-block service;
 // either way they are held against what the system can give first.
@@ -113,7 +119,7 @@ BOOL CDIB::MakeBlank(int width, int height) {
   Release();
   m_szFailure[0] = '\0';
 
-  auto info = AllocateInfoBlock();
+  auto info = AllocateInfoBlockToFill();
   if (!info) return Fail("no memory for the header block");
 
   // Counted in 64 bits: a size that does not fit in memory's range cannot be
