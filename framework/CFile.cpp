@@ -231,7 +231,8 @@ UINT CFile::Read(void* buffer, UINT count) {
       }
       return done;
     }
-    if (!m_block) m_block = std::make_unique<char[]>(kBlock);
+    // Left unset: only what a read brings in is ever copied out.
+    if (!m_block) m_block.reset(new char[kBlock]);
     m_blockAt = m_position;
     m_blockLength = 0;
     while (m_blockLength < wanted) {
