@@ -1,0 +1,61 @@
+# The program as built keeps the code its start runs together: every
+# function that src/start_order.ld names and the program has lies in the
+# program's .text.start section. Fails when the link dropped the order (a
+# lost option, a linker that ignored the script) or the order names none of
+# the program's functions any more (a list gone stale).
+#   cmake -DPROGRAM=... -DORDER=... -DNM=... -DREADELF=... -P start_order.cmake
+foreach(var PROGRAM ORDER NM READELF)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "start_order.cmake needs -D${var}=")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${READELF} -SW ${PROGRAM} OUTPUT_VARIABLE sections RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+if(NOT sections MATCHES "\\.text\\.start +PROGBITS +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+)")
+  message(FATAL_ERROR "${PROGRAM} has no .text.start section: the link did not apply ${ORDER}")
+endif()
+math(EXPR first "0x${CMAKE_MATCH_1}")
+math(EXPR end "0x${CMAKE_MATCH_1} + 0x${CMAKE_MATCH_2}")
+
+execute_process(COMMAND ${NM} --defined-only ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ [tTwW] [^\n]+" symbols "${symbols}")
+set(address_of_names "")
+foreach(line IN LISTS symbols)
+  string(REGEX REPLACE "^([0-9a-f]+) . (.+)$" "\\2;\\1" pair "${line}")
+  list(GET pair 0 name)
+  list(GET pair 1 address)
+  set("at_${name}" ${address})
+endforeach()
+
+file(STRINGS ${ORDER} entries REGEX "^ +\\*\\(\\.text\\.[^ )]+\\)$")
+set(found 0)
+set(outside "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^ +\\*\\(\\.text\\.([^ )]+)\\)$" "\\1" name "${entry}")
+  if(NOT DEFINED "at_${name}")
+    continue()  # inlined everywhere, or gone
+  endif()
+  math(EXPR address "0x${at_${name}}")
+  math(EXPR found "${found} + 1")
+  if(address LESS first OR NOT address LESS end)
+    list(APPEND outside ${name})
+  endif()
+endforeach()
+
+list(LENGTH entries listed)
+math(EXPR enough "${listed} / 2")
+if(found LESS enough)
+  message(FATAL_ERROR "${ORDER} names ${listed} functions, ${found} of them in ${PROGRAM}: write it again (scripts/start-order)")
+endif()
+if(outside)
+  list(LENGTH outside count)
+  list(SUBLIST outside 0 5 some)
+  message(FATAL_ERROR "${count} of the functions ${ORDER} names are outside .text.start, such as ${some}")
+endif()
+message(STATUS "${found} of ${listed} functions of the start order in .text.start")
