@@ -272,6 +272,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
       weighted(plan.top, plan.topWeight);
     }
     flush();
+    if (!sampled) decoder.FinishSummedRows(acc.data());
     if (any) WriteAverages(acc, divisors.For(plan.total), at.origin + r * at.stride);
   }
 }
