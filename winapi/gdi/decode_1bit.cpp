@@ -83,7 +83,8 @@ struct Window {
   i64 byte;
   u32 shift;
   u32 weightL, weightR;
-  u64 edgeL, edgeR, run;  // masks; 0 for a part the column lacks
+  u32 bitL, bitR;  // where the edges land in the window (any, for an edge of weight 0)
+  u64 run;         // the run's mask; 0 for a column without one
 };
 
 // Eight bytes from p, the first in the top byte.
@@ -95,21 +96,40 @@ inline u64 LoadHighFirst(const std::uint8_t* p) {
 }
 
 // Each column's weighted count of set pixels in `planes` bit planes of
-// `stride` bytes apart (plane p counting 2^p), added into ones. The planes
-// hold eight readable bytes past every window's start.
-template <class Count>
-inline void CountWindows(const Window* w, std::size_t columns, const std::uint8_t* planes, i64 stride, int count,
-                         u32 unit, u32 rowWeight, u32* ones, Count bits) {
+// `stride` bytes apart (plane p counting 2^p), times rowWeight, added into
+// ones. The planes hold eight readable bytes past every window's start. The
+// planes' counts of the run and of each edge are gathered first and
+// weighed once.
+template <int kPlanes, class Count>
+inline void CountWindows(const Window* w, std::size_t columns, const std::uint8_t* planes, i64 stride, u32 unit,
+                         u32 rowWeight, u32* ones, Count bits) {
   for (std::size_t i = 0; i < columns; ++i) {
     const Window& c = w[i];
-    u32 n = 0;
-    for (int p = 0; p < count; ++p) {
-      const u64 v = LoadHighFirst(planes + p * stride + c.byte) << c.shift;
-      const u32 part = c.weightL * static_cast<u32>((v & c.edgeL) != 0) +
-                       c.weightR * static_cast<u32>((v & c.edgeR) != 0) + unit * bits(v & c.run);
-      n += part << p;
+    const std::uint8_t* at = planes + c.byte;
+    u32 run = 0, left = 0, right = 0;
+#pragma GCC unroll 4
+    for (int p = 0; p < kPlanes; ++p) {
+      const u64 v = LoadHighFirst(at + p * stride) << c.shift;
+      run += bits(v & c.run) << p;
+      left += static_cast<u32>((v >> c.bitL) & 1) << p;
+      right += static_cast<u32>((v >> c.bitR) & 1) << p;
     }
-    ones[i] += n * rowWeight;
+    ones[i] += (unit * run + c.weightL * left + c.weightR * right) * rowWeight;
+  }
+}
+
+template <class Count>
+inline void CountPlanes(const Window* w, std::size_t columns, const std::uint8_t* planes, i64 stride, int count,
+                        u32 unit, u32 rowWeight, u32* ones, Count bits) {
+  switch (count) {
+    case 1:
+      return CountWindows<1>(w, columns, planes, stride, unit, rowWeight, ones, bits);
+    case 2:
+      return CountWindows<2>(w, columns, planes, stride, unit, rowWeight, ones, bits);
+    case 3:
+      return CountWindows<3>(w, columns, planes, stride, unit, rowWeight, ones, bits);
+    default:
+      return CountWindows<4>(w, columns, planes, stride, unit, rowWeight, ones, bits);
   }
 }
 
@@ -119,8 +139,8 @@ inline void CountWindows(const Window* w, std::size_t columns, const std::uint8_
 __attribute__((target("popcnt"))) void CountWindowsPopcnt(const Window* w, std::size_t columns,
                                                           const std::uint8_t* planes, i64 stride, int count, u32 unit,
                                                           u32 rowWeight, u32* ones) {
-  CountWindows(w, columns, planes, stride, count, unit, rowWeight, ones,
-               [](u64 x) { return static_cast<u32>(__builtin_popcountll(x)); });
+  CountPlanes(w, columns, planes, stride, count, unit, rowWeight, ones,
+              [](u64 x) { return static_cast<u32>(__builtin_popcountll(x)); });
 }
 #define PIXDECK_POPCNT_AT_RUN_TIME 1
 #endif
@@ -131,7 +151,7 @@ void CountAllWindows(const Window* w, std::size_t columns, const std::uint8_t* p
   static const bool popcnt = __builtin_cpu_supports("popcnt");
   if (popcnt) return CountWindowsPopcnt(w, columns, planes, stride, count, unit, rowWeight, ones);
 #endif
-  CountWindows(w, columns, planes, stride, count, unit, rowWeight, ones, [](u64 x) { return CountOnes(x); });
+  CountPlanes(w, columns, planes, stride, count, unit, rowWeight, ones, [](u64 x) { return CountOnes(x); });
 }
 
 struct Bilevel {
@@ -248,10 +268,9 @@ struct Bilevel {
         if (to - from > kWindowColumns) return false;
         w.byte = from >> 3;
         w.shift = static_cast<u32>(from & 7);
-        auto bits = [&](i64 x, i64 n) { return (~u64{0} << (64 - n)) >> (x - from); };
-        if (c.weightL > 0) w.edgeL = bits(c.edgeL, 1);
-        if (c.weightR > 0) w.edgeR = bits(c.edgeR, 1);
-        if (c.runLen > 0) w.run = bits(c.run, c.runLen);
+        if (c.weightL > 0) w.bitL = static_cast<u32>(63 - (c.edgeL - from));
+        if (c.weightR > 0) w.bitR = static_cast<u32>(63 - (c.edgeR - from));
+        if (c.runLen > 0) w.run = (~u64{0} << (64 - c.runLen)) >> (c.run - from);
       }
       windows_.push_back(w);
       return true;
