@@ -21,8 +21,8 @@
 //   contents, against one readdir pass over it, warm and after 3 s idle.
 //
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
-// BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts to those
-// CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
+// BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts, and the
+// reads they are set against, to those CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
 // rows whose label holds it ("RLE8", "start", "folder"), or one of its
 // comma-separated parts ("1-bit,RLE").
 #include <X11/keysym.h>
@@ -86,6 +86,53 @@ bool Chosen(const char* label) {
 
 void Rest() { std::this_thread::sleep_for(kLook); }
 
+// ---------------------------------------------------------------- CPUs
+
+// The program's CPUs, BENCH_PROGRAM_CPUS ("0,1"), its X server's too; false
+// when it is not set, and the program shares this process's CPUs.
+bool ProgramCpus(cpu_set_t& set) {
+  CPU_ZERO(&set);
+  const char* list = std::getenv("BENCH_PROGRAM_CPUS");
+  if (list == nullptr) return false;
+  for (const char* at = list; *at != '\0';) {
+    char* end = nullptr;
+    const long cpu = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &set);
+    at = *end == ',' ? end + 1 : end;
+  }
+  return CPU_COUNT(&set) > 0;
+}
+
+// The program runs on the CPUs of BENCH_PROGRAM_CPUS, when set: this
+// process may be on others, looking at the screen.
+void KeepToProgramCpus() {
+  cpu_set_t set;
+  if (ProgramCpus(set)) ::sched_setaffinity(0, sizeof set, &set);
+}
+
+// A floor is measured where the program runs: on the program's CPUs for as
+// long as it lasts, and back on this process's own after it. A read on the
+// onlooker's free CPUs would have cores that the program, and a machine of
+// that many cores, does not.
+class OnProgramCpus {
+ public:
+  OnProgramCpus() {
+    cpu_set_t set;
+    moved_ = ProgramCpus(set) && ::sched_getaffinity(0, sizeof own_, &own_) == 0 &&
+             ::sched_setaffinity(0, sizeof set, &set) == 0;
+  }
+  ~OnProgramCpus() {
+    if (moved_) ::sched_setaffinity(0, sizeof own_, &own_);
+  }
+  OnProgramCpus(const OnProgramCpus&) = delete;
+  OnProgramCpus& operator=(const OnProgramCpus&) = delete;
+
+ private:
+  cpu_set_t own_{};
+  bool moved_ = false;
+};
+
 // ---------------------------------------------------------------- floors
 
 // One plain read: open, read the whole file into memory fresh from the
@@ -116,6 +163,7 @@ bool PlainRead(const fs::path& path) {
 }
 
 double TimedRead(const fs::path& path) {
+  const OnProgramCpus there;
   const auto start = Clock::now();
   Check(PlainRead(path), "cannot read " + path.string());
   return MsSince(start);
@@ -144,23 +192,6 @@ bool Evict(const fs::path& path) {
 }
 
 // ---------------------------------------------------------------- processes
-
-// The program runs on the CPUs of BENCH_PROGRAM_CPUS ("0,1"), its X
-// server's, when set: this process may be on others, looking at the screen.
-void KeepToProgramCpus() {
-  const char* list = std::getenv("BENCH_PROGRAM_CPUS");
-  if (list == nullptr || *list == '\0') return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (const char* at = list; *at != '\0';) {
-    char* end = nullptr;
-    const long cpu = std::strtol(at, &end, 10);
-    if (end == at) break;
-    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(static_cast<int>(cpu), &set);
-    at = *end == ',' ? end + 1 : end;
-  }
-  if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
-}
 
 // Starts `program` in `cwd` with XDG_CONFIG_HOME at `config` and the
 // arguments `args`; its output goes to /dev/null.
@@ -748,6 +779,7 @@ void Folder(Server& x, Program& p, const fs::path& million, std::size_t entries,
   };
   auto bare = [&](std::vector<double>& into) {
     std::size_t n = 0;
+    const OnProgramCpus there;
     const auto start = Clock::now();
     n = BareReaddir(million);
     into.push_back(MsSince(start));

@@ -200,22 +200,22 @@ bool AllResident(void* base, std::size_t length) {
 }
 
 // A file view whose pages are not all in memory, as the first look at a
-// folder finds its files on disk, is brought in here, from its first page to
-// its last, before the draw's threads touch it at scattered places: the
-// kernel then reads ahead as for one long read, where each of the threads'
-// faults would read a little of its own (a 100 MB picture dropped from the
-// cache drew in half the time, a 12 MB one in about the time of one read of
-// it instead of 1.3 times). A view already in memory costs only the look at
-// which pages are. Left to the faults, which bring in only
-// the pages the draw reads: a file mostly of holes (bytes never written,
-// which would all be made as pages here) and a view too large for the
-// memory there is, whose first pages would be gone again before the draw.
-void BringInOrder(int fd, void* base, std::size_t length) {
+// folder finds its files on disk, is marked for huge pages and left to the
+// draw: each of its threads' first touches of a part brings in 4 MiB around
+// it in one request, kept in pieces of up to 2 MiB, and the threads draw the
+// parts already in while the disk reads the later ones. Read in whole
+// first, in order, the draw waited for the last byte before it began (a
+// 100 MB picture dropped from the cache showed in 25 ms instead of 30 on two
+// cores, a 36 MB one in 8.9 instead of 11.3); left to plain faults, each
+// thread read a little of its own at a time, at scattered places. A view
+// already in memory costs only the look at which pages are. A file mostly of
+// holes is left to plain faults, which make pages only of what the draw
+// reads, not huge pages of its never-written bytes.
+void MarkForLargeReads(int fd, void* base, std::size_t length) {
   if (AllResident(base, length)) return;
   struct stat st {};
   if (fstat(fd, &st) != 0 || MostlyHoles(st)) return;
-  if (length > pixdeck::host::MachineMemoryAvailable() / 2) return;
-  ReadIn(base, length);
+  madvise(base, length, MADV_HUGEPAGE);
 }
 
 // The most that ReadFileAhead asks for: what the kernel reads in one request
@@ -299,9 +299,9 @@ const BYTE* MapFileView(int fd, std::uint64_t offset, std::size_t size) {
     munmap(mapped.base, mapped.length);
     return nullptr;
   }
-  // Guarded first, as every view: pages past an end cut meanwhile are only
-  // refused here (no bus error), and the guard serves them when read.
-  BringInOrder(fd, mapped.base, mapped.length);
+  // Guarded first, as every view: the pages come in as the draw reads
+  // them, and past an end cut meanwhile the guard serves them.
+  MarkForLargeReads(fd, mapped.base, mapped.length);
   return view;
 }
 

@@ -44,9 +44,9 @@ MemoryRoom MemoryAvailable();
 std::size_t BlockFootprint(std::size_t size);
 
 // A private, read-only view of `size` bytes of the open file `fd` from
-// `offset`. Pages not yet in memory are read in here, first to last, unless
-// the file is mostly holes or the view larger than half the memory
-// available; those come in as they are touched. Null
+// `offset`. Pages not yet in memory come in as they are read, a few MiB at
+// a time where the system has huge pages for them (not for a file mostly of
+// holes), so that a draw works on the first while the next come. Null
 // when the file is shorter or cannot be mapped (then read it instead).
 // Released with VirtualFree(view, 0, MEM_RELEASE), like a block.
 // Should another program cut the file short while the view is alive, the

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,25 +128,64 @@ std::size_t ResidentPages(const void* view, std::size_t size) {
   return n;
 }
 
-// A file view of a picture not in memory has its pages read in at once, as
-// one long read, so that the draw's threads find them there; a file mostly
-// of holes is left to be read as it is touched, so that its never-written
-// bytes are not all made into pages.
-TEST(MapFileView, ReadsInAFileNotInMemoryButNotOneOfHoles) {
-  void* probe = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// The pages of the file's [from, to) that are in the page cache.
+std::size_t ResidentFilePages(int fd, std::size_t from, std::size_t to) {
+  void* view = mmap(nullptr, to - from, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
+  if (view == MAP_FAILED) return SIZE_MAX;
+  const std::size_t n = ResidentPages(view, to - from);
+  munmap(view, to - from);
+  return n;
+}
+
+// Whether the mapping that holds `address` is marked for huge pages, as
+// /proc/self/smaps tells ("hg" among its VmFlags); empty when it is not
+// found there.
+std::optional<bool> MarkedForHugePages(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long long from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = at >= from && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      std::istringstream flags(line.substr(8));
+      std::string flag;
+      while (flags >> flag) {
+        if (flag == "hg") return true;
+      }
+      return false;
+    }
+  }
+  return std::nullopt;
+}
+
+// A file view of a picture not in memory is not read in at once, so that
+// the draw works on its first pages while the later ones come: it is marked
+// for huge pages, whose first touch brings in a few MiB in one request. A
+// file mostly of holes, and one in memory already, are left to plain faults,
+// so that never-written bytes are not made into huge pages. The bytes read
+// through the view are the file's in every case.
+TEST(MapFileView, MarksAFileNotInMemoryForLargeReadsButNotOneOfHoles) {
+  void* probe = mmap(nullptr, 2 << 20, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(probe, MAP_FAILED);
-  const bool canPopulate = madvise(probe, 4096, 22 /* MADV_POPULATE_READ */) == 0;
-  munmap(probe, 4096);
-  if (!canPopulate) GTEST_SKIP() << "the kernel cannot read a mapping in ahead";
+  const bool canMark = madvise(probe, 2 << 20, MADV_HUGEPAGE) == 0;
+  munmap(probe, 2 << 20);
+  if (!canMark) GTEST_SKIP() << "the kernel has no huge pages to mark a mapping for";
 
   struct Case {
     const char* name;
     std::size_t size;     // the file's size
     std::size_t written;  // bytes written from its start; the rest a hole
-    bool readIn;
+    bool dropped;         // its pages dropped from memory before the view
+    bool marked;
   } const cases[] = {
-      {"written whole", std::size_t{8} << 20, std::size_t{8} << 20, true},
-      {"mostly a hole", std::size_t{64} << 20, std::size_t{64} << 10, false},
+      {"written whole, not in memory", std::size_t{8} << 20, std::size_t{8} << 20, true, true},
+      {"written whole, in memory", std::size_t{8} << 20, std::size_t{8} << 20, false, false},
+      {"mostly a hole", std::size_t{64} << 20, std::size_t{64} << 10, true, false},
   };
   TempTree tree;
   for (const Case& c : cases) {
@@ -155,17 +197,20 @@ TEST(MapFileView, ReadsInAFileNotInMemoryButNotOneOfHoles) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())) << c.name;
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0) << c.name;
     ASSERT_EQ(fsync(fd), 0) << c.name;
-    ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0) << c.name;
+    if (c.dropped) {
+      ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0) << c.name;
+    }
+    // Where memory holds the file's pages for good (tmpfs), a dropped file
+    // is still in memory, and its view is left as one in memory.
+    const bool out = c.dropped && ResidentFilePages(fd, 0, c.size) == 0;
     const BYTE* view = MapFileView(fd, 0, c.size);
     ASSERT_NE(view, nullptr) << c.name;
-    const std::size_t pages = c.size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t resident = ResidentPages(view, c.size);
-    // Without the reading in, none would be there yet; a few may have been
-    // taken back since, where memory is short.
-    if (c.readIn) {
-      EXPECT_GE(resident, pages * 9 / 10) << c.name;
-    } else {
-      EXPECT_LT(resident, pages / 2) << c.name;
+    if (out || !c.dropped) {
+      EXPECT_EQ(MarkedForHugePages(view), std::optional<bool>(c.marked)) << c.name;
+    }
+    if (out) {
+      // Nothing is read before the view is touched.
+      EXPECT_LT(ResidentPages(view, c.size), c.size / 4096 / 2) << c.name;
     }
     EXPECT_EQ(std::memcmp(view, bytes.data(), bytes.size()), 0) << c.name;
     if (c.written < c.size) {
@@ -182,15 +227,6 @@ bool CanPopulate() {
   const bool can = madvise(probe, 4096, 22 /* MADV_POPULATE_READ */) == 0;
   munmap(probe, 4096);
   return can;
-}
-
-// The pages of the file's [from, to) that are in the page cache.
-std::size_t ResidentFilePages(int fd, std::size_t from, std::size_t to) {
-  void* view = mmap(nullptr, to - from, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
-  if (view == MAP_FAILED) return SIZE_MAX;
-  const std::size_t n = ResidentPages(view, to - from);
-  munmap(view, to - from);
-  return n;
 }
 
 // A file not yet in memory has the start of what is asked for read in by
