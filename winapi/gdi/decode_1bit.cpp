@@ -197,8 +197,8 @@ struct Bilevel {
       return static_cast<std::size_t>((plan.hi - plan.lo) / 8 + 2) * 8 + plan.columns.size() * 112;
     }
 
-    // `rows` whole rows from `first`, `stride` bytes apart.
-    // Adds the rows' weighted counts into set_; acc gets them at Finish.
+    // `rows` whole rows from `first`, `stride` bytes apart: their weighted
+    // counts go into set_, and acc gets them at Finish.
     void Add(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes*) {
       pendingWeight_ += static_cast<u32>(rows) * rowWeight;
       if (windowed_) {
@@ -212,7 +212,7 @@ struct Bilevel {
       }
       std::fill(ones_.begin(), ones_.end(), 0);
       // Counters hold up to 255 rows: seventeen groups of fifteen.
-      for (i64 r0 = 0; r0 < rows && !windowed_; r0 += 255) {
+      for (i64 r0 = 0; r0 < rows; r0 += 255) {
         const i64 r1 = std::min(rows, r0 + 255);
         i64 r = r0;
         for (; r1 - r >= kFewestInGroup; r += kGroup)
@@ -278,7 +278,7 @@ struct Bilevel {
 
     // The count of `n` <= 15 rows from `row` as bit planes in planes_,
     // added as AddGroup adds them; the row's last bytes, short of a word,
-    // are read one by one. Returns how many planes the count can need.
+    // are read as a short word. Returns how many planes the count can need.
     int MakePlanes(const std::uint8_t* row, i64 stride, i64 n) {
       const i64 bytes = lastByte_ - firstByte_;
       const i64 ps = planeStride_;
