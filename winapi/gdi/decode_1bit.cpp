@@ -77,6 +77,17 @@ inline u32 SumCounters(const std::uint8_t* p, i64 n) {
 // the first, shifted by up to 7 bits, holds the 57 columns from there.
 constexpr i64 kWindowColumns = 57;
 
+// Adds one row's 64 bits to four bit planes of a count of at most 15
+// (ones, twos, fours, eights), as a binary counter adds, bit by bit.
+inline void AddToPlanes(u64 x, u64& ones, u64& twos, u64& fours, u64& eights) {
+  const u64 carry1 = ones & x;
+  ones ^= x;
+  const u64 carry2 = twos & carry1;
+  twos ^= carry1;
+  eights |= fours & carry2;
+  fours ^= carry2;
+}
+
 // A destination column's source columns as bits of a window loaded from
 // byte `byte` and shifted left by `shift`: the first lands in the top bit.
 struct Window {
@@ -291,12 +302,7 @@ struct Bilevel {
           u64 x = 0;
           if (take == 8) std::memcpy(&x, p, 8);
           else std::memcpy(&x, p, static_cast<std::size_t>(take));
-          const u64 carry1 = ones & x;
-          ones ^= x;
-          const u64 carry2 = twos & carry1;
-          twos ^= carry1;
-          eights |= fours & carry2;
-          fours ^= carry2;
+          AddToPlanes(x, ones, twos, fours, eights);
         }
         std::memcpy(out + k, &ones, 8);
         std::memcpy(out + ps + k, &twos, 8);
@@ -324,12 +330,7 @@ struct Bilevel {
         for (i64 r = 0; r < n; ++r, p += stride) {
           u64 x;
           std::memcpy(&x, p, 8);
-          const u64 carry1 = ones & x;
-          ones ^= x;
-          const u64 carry2 = twos & carry1;
-          twos ^= carry1;
-          eights |= fours & carry2;
-          fours ^= carry2;
+          AddToPlanes(x, ones, twos, fours, eights);
         }
         std::uint8_t b1[8], b2[8], b4[8], b8[8];
         std::memcpy(b1, &ones, 8);
