@@ -5,7 +5,15 @@
 // With RENDER_BENCH_PICTURES naming a folder of bench_make_images' pictures,
 // its 4000 x 3000 palette files are drawn too (File_ rows): the very bytes
 // the screen benchmark shows, whose runs differ from the made-up ones here.
+// Each is also loaded and drawn as the preview does it, from the open of the
+// file to the last pixel, on a fresh picture every time (Load_ rows), beside
+// one plain read of the same file into fresh memory (Read_ rows): the first
+// touches of a new view of the file are part of what a preview costs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "dib/CDIB.h"
 #include "dib/DIBPlacement.h"
+#include "framework/CDC.h"
+#include "framework/CFile.h"
 #include "winapi/gdi/band_pool.h"
 #include "winapi/gdi/gdi.h"
 
@@ -215,12 +226,74 @@ Dib FromFile(const std::string& path) {
   return d;
 }
 
+// Open, load, draw and let go, as a preview of the file does, on as many
+// threads as the argument says.
+void LoadAndDraw(benchmark::State& state, const std::string& path) {
+  gdi_stretch::SetRenderThreads(static_cast<int>(state.range(0)));
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kFrameW) * kFrameH);
+  PixelSurface surface{pixels.data(), kFrameW, kFrameH, kFrameW};
+  CDC dc(CreateSurfaceDC(surface));
+  for (auto _ : state) {
+    CDIB dib;
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) || !dib.Load(&file)) {
+      state.SkipWithError("cannot load the picture");
+      break;
+    }
+    file.Close();
+    const DIBPlacement place = PlaceDIB(dib.GetWidth(), dib.GetHeight(), kFrameW, kFrameH);
+    if (dib.Draw(&dc, place.x, place.y, place.width, place.height) == 0) {
+      state.SkipWithError("cannot draw the picture");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  DeleteDC(dc.GetSafeHdc());
+  gdi_stretch::SetRenderThreads(0);
+}
+
+// One plain read of the file into fresh memory, as the screen benchmark's
+// floor reads it.
+void PlainRead(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      state.SkipWithError("cannot read the picture");
+      break;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t mapped = (size + 4096) & ~std::size_t{4095};
+    void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    auto* buffer = static_cast<char*>(block);
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::read(fd, buffer + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer[size - 1]);
+    ::munmap(block, mapped);
+  }
+}
+
 void RegisterFiles() {
   const char* dir = std::getenv("RENDER_BENCH_PICTURES");
   if (dir == nullptr) return;
   for (const char* name : {"1bit_4000x3000", "4bit_4000x3000", "8bit_4000x3000", "rle4_4000x3000", "rle8_4000x3000"}) {
-    const auto dib = std::make_shared<Dib>(FromFile(std::string(dir) + "/" + name + ".bmp"));
+    const std::string path = std::string(dir) + "/" + name + ".bmp";
+    const auto dib = std::make_shared<Dib>(FromFile(path));
     if (dib->bits.empty()) continue;
+    benchmark::RegisterBenchmark((std::string("BM_Read_") + name).c_str(),
+                                 [path](benchmark::State& state) { PlainRead(state, path); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_Load_") + name).c_str(),
+                                 [path](benchmark::State& state) { LoadAndDraw(state, path); })
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("BM_File_") + name).c_str(),
                                  [dib](benchmark::State& state) { Render(state, *dib); })
         ->ArgName("threads")

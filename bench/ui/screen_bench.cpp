@@ -23,7 +23,8 @@
 // screen_bench PIXDECK BMPRENDER PEER PICTURES_DIR   (DISPLAY set)
 // BENCH_PROGRAM_CPUS ("0,1"), when set, keeps the programs it starts, and the
 // reads they are set against, to those CPUs. BENCH_ROUNDS sets the rounds (default 9); BENCH_ONLY, when set, keeps the
-// rows whose label holds it ("RLE8", "start", "folder").
+// rows whose label holds it ("RLE8", "start", "folder"), or one of its
+// comma-separated parts ("1-bit,RLE").
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,7 +74,14 @@ void Check(bool ok, const std::string& what) {
 
 bool Chosen(const char* label) {
   const char* only = std::getenv("BENCH_ONLY");
-  return only == nullptr || std::strstr(label, only) != nullptr;
+  if (only == nullptr) return true;
+  for (std::string_view rest = only;;) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view part = rest.substr(0, comma);
+    if (!part.empty() && std::string_view(label).find(part) != std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return false;
+    rest.remove_prefix(comma + 1);
+  }
 }
 
 void Rest() { std::this_thread::sleep_for(kLook); }

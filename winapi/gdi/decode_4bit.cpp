@@ -124,9 +124,9 @@ struct Nibbles {
       // both sides of it ask for with their own weights: sum it once.
       if (rows == 1) {
         if (first != edgeRow_) {
-          AddRows(first, stride, 1, 1, nullptr);
           edgeSums_.resize(columns_.size());
-          for (std::size_t i = 0; i < columns_.size(); ++i) edgeSums_[i] = Horizontal(i);
+          const std::uint8_t* row = first + firstByte_;
+          for (std::size_t i = 0; i < columns_.size(); ++i) edgeSums_[i] = HorizontalOfRow(row, i);
           edgeRow_ = first;
         }
         for (std::size_t i = 0; i < columns_.size(); ++i) acc[i] = MulAdd(acc[i], edgeSums_[i], rowWeight);
@@ -136,8 +136,7 @@ struct Nibbles {
     }
 
    private:
-    // Sums the rows and adds them into acc, unless acc is null: then the
-    // sums of a single row are left for Horizontal.
+    // Sums the rows and adds them into acc.
     void AddRows(const std::uint8_t* first, i64 stride, i64 rows, u32 rowWeight, Lanes* acc) {
       const u64* lut = lut_.data();
       const u64* pairs = pairs_.data();
@@ -148,7 +147,7 @@ struct Nibbles {
         const i64 r1 = std::min(rows, r0 + rowsPerFlush_);
         if (wide_) {
           AddWide(first + r0 * stride + firstByte_, stride, r1 - r0);
-          if (acc != nullptr) Flush(rowWeight, acc);
+          Flush(rowWeight, acc);
           continue;
         }
         std::fill(pairSums_.begin(), pairSums_.end(), 0);
@@ -171,7 +170,7 @@ struct Nibbles {
           for (std::size_t k = 0; k < bytes; ++k) sums[k] += pairs[a[k]];
           for (std::size_t k = 0; k < singles; ++k) lows[k] += lut[a[apart[k]] & 15];
         }
-        if (acc != nullptr) Flush(rowWeight, acc);
+        Flush(rowWeight, acc);
       }
     }
 
@@ -211,6 +210,21 @@ struct Nibbles {
       u64 run = (c.lead >= 0 ? Single(c.lead) : 0) + (c.trail >= 0 ? Single(c.trail) : 0);
       for (i64 b = c.from; b < c.to; ++b) run += sums[b];
       return MulAdd(Weigh2(Single(c.edgeL), c.weightL, Single(c.edgeR), c.weightR), Widen(run), unit_);
+    }
+
+    // The same sum for one row, read from its bytes (from firstByte_): a
+    // row alone is cheaper looked up byte by byte than summed in wide steps
+    // and stored for the columns to read back.
+    Lanes HorizontalOfRow(const std::uint8_t* row, std::size_t i) const {
+      const Column& c = columns_[i];
+      const u64* lut = lut_.data();
+      auto pixel = [&](i64 x) {
+        const u32 byte = row[x >> 1];
+        return lut[(x & 1) != 0 ? byte & 15 : byte >> 4];
+      };
+      u64 run = (c.lead >= 0 ? pixel(c.lead) : 0) + (c.trail >= 0 ? pixel(c.trail) : 0);
+      for (i64 b = c.from; b < c.to; ++b) run += pairs_[row[b]];
+      return MulAdd(Weigh2(pixel(c.edgeL), c.weightL, pixel(c.edgeR), c.weightR), Widen(run), unit_);
     }
 
     void Flush(u32 rowWeight, Lanes* acc) const {

@@ -331,7 +331,9 @@ class RleDecoder final : public RowDecoder {
   // picture, or an absolute run the data cuts short), or where the
   // conditions fail; returns the position reached. The caller checks the
   // conditions for the first code.
-  [[gnu::noinline]] std::size_t FastRuns(std::size_t pos, i64& colInOut, u64* sums) {
+  // On a cache line of its own: its loop is most of a run-length draw, and
+  // where other code left it to start cost that loop up to a tenth.
+  [[gnu::noinline, gnu::aligned(64)]] std::size_t FastRuns(std::size_t pos, i64& colInOut, u64* sums) {
     const std::uint8_t* const d = img_.bits;
     const u64* const lut = lut_.data();
     u64* const steps = steps_.data() - lo_;

@@ -109,6 +109,12 @@ class UncompressedDecoder final : public RowDecoder {
     }
   }
 
+  void FinishSummedRows(Lanes* acc) override {
+    if constexpr (requires(typename Format::Summer& s) { s.Finish(acc); }) {
+      if (summer_) summer_->Finish(acc);
+    }
+  }
+
   bool CopyRow(i64 m, const i64* xs, std::size_t n, std::uint32_t* out) override {
     const std::uint8_t* bytes;
     i64 held;

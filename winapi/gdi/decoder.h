@@ -69,6 +69,11 @@ class RowDecoder {
   // Stops at a row it cannot take whole; returns how many rows it took, 0
   // where it offers no such sums.
   virtual i64 AddSummedRows(i64 m, i64 count, const HorizontalPlan& plan, u32 rowWeight, Lanes* acc) { return 0; }
+  // What AddSummedRows took may reach acc only here: called once all rows
+  // of a destination row are taken, before acc is read, so that a decoder
+  // weighs the row's several calls (its edge rows and its interior) into
+  // acc in one pass.
+  virtual void FinishSummedRows(Lanes* acc) {}
   // About how many bytes a fork of this decoder allocates while it draws
   // with `plan`, beside what the resampler holds: so that the draw shares
   // itself out over no more threads than its memory allows.

@@ -204,12 +204,14 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
   std::vector<u64> columnSums;
   i64 pending = 0;
   bool any = false;
+  bool summedAny = false;  // the decoder summed rows of this destination row itself
 
   auto weighted = [&](i64 row, u32 weight) {
     if (weight == 0) return;
     const i64 m = memoryRow(row);
     if (!sampled && decoder.AddSummedRows(m, 1, hp, weight, acc.data()) == 1) {
       any = true;
+      summedAny = true;
       return;
     }
     if (m != edgeMemoryRow) {
@@ -241,6 +243,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
     }
     const i64 summed = decoder.AddSummedRows(m, count, hp, vp.unit, acc.data());
     any = any || summed > 0;
+    summedAny = summedAny || summed > 0;
     m += summed;
     count -= summed;
     if (count > 0 && columnSums.empty()) columnSums.resize(span);
@@ -259,6 +262,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
     const i64 r = forward ? rowFrom + step : rowTo - 1 - step;
     const RowPlan& plan = vp.rows[r];
     any = false;
+    summedAny = false;
     std::fill(acc.begin(), acc.end(), ZeroLanes());
     if (topDown) {
       weighted(plan.top, plan.topWeight);
@@ -272,6 +276,7 @@ void Resample(RowDecoder& decoder, const HorizontalPlan& hp, const VerticalPlan&
       weighted(plan.top, plan.topWeight);
     }
     flush();
+    if (summedAny) decoder.FinishSummedRows(acc.data());
     if (any) WriteAverages(acc, divisors.For(plan.total), at.origin + r * at.stride);
   }
 }

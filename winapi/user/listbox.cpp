@@ -162,7 +162,15 @@ class ListBoxView : public QListView {
       frame.rect = rect();
       frame.lineWidth = frameWidth();
       frame.state |= QStyle::State_HasFocus | QStyle::State_Sunken;
-      style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+      // Qt's painter shares a fill of more than about a hundred rows out
+      // over threads of its own, started for it at the first such fill (two
+      // threads, their stacks and heaps, at every start); band by band the
+      // frame is the same pixels, drawn on this thread alone.
+      constexpr int kBand = 16;  // logical rows: 32 device rows at a scale of 2
+      for (int top = 0; top < height(); top += kBand) {
+        painter.setClipRect(QRect(0, top, width(), kBand));
+        style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+      }
     }
     return result;
   }

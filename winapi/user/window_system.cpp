@@ -6,10 +6,12 @@
 #include <QPointer>
 
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "winapi/cpus.h"
 #include "winapi/kernel/folder_listing.h"
 #include "winapi/user/window_record.h"
 
@@ -26,10 +28,19 @@ char* g_argv[] = {g_arg0, nullptr};
 // the application connects to the display, once in the process. Without
 // fontconfig (a Qt built without it) there is nothing to read ahead. The
 // thread is joined before the first window, however the start goes.
+// With two CPUs or fewer it would only take turns with the start itself and
+// the X server (the start is no sooner), and what fontconfig leaves would
+// stay in a memory pool of the thread's own that the program never reuses:
+// then Qt reads the configuration when it needs it, as without the thread.
 std::jthread ReadFontConfiguration() {
   static bool read = false;
   if (read || QCoreApplication::instance()) return {};
   read = true;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  // The affinity first: the control groups' quota takes files to read.
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) <= 2) return {};
+  if (pixdeck::CpusOfProcess() <= 2) return {};
   using Init = int (*)();
   const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit"));
   if (init == nullptr) return {};

@@ -137,5 +137,40 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential,
                          }),
                          CaseName);
 
+// Two-colour pictures far wider than the seeds' shrunk onto a few columns:
+// a destination column's source columns within one 64-bit window of bits or
+// past it (57 columns and 58), rows past a byte's multiple of 64 bits, and
+// more rows per destination row than one group of counted rows holds.
+TEST(WideShrink, TwoColourPicturesDrawAsEveryOtherFormat) {
+  struct Case {
+    int width, height, destWidth, destHeight;
+  };
+  const Case cases[] = {
+      {456, 4, 8, 1},   // 57 source columns a destination column
+      {464, 4, 8, 1},   // 58
+      {300, 40, 3, 2},  // 100, and 20 rows a destination row
+      {200, 33, 13, 5},
+      {100, 70, 9, 2},  // 35 rows a destination row
+      {77, 31, 31, 30},
+  };
+  Generator g{std::mt19937(21)};
+  for (const Case& c : cases) {
+    Picture pic;
+    const std::vector<Stored> formats = StoreEverywhere(g, c.width, c.height, 2, pic);
+    const bool topDown = formats.front().dib.Info()->bmiHeader.biHeight < 0;
+    const DrawCall call{0, 0, c.destWidth, c.destHeight, 0, 0, c.width, c.height};
+    std::vector<std::uint32_t> expected(kCanvas * kCanvas, Canvas::kUntouched);
+    ReferenceDraw(expected, kCanvas, kCanvas, pic, topDown, call);
+    for (const Stored& s : formats) {
+      Canvas canvas(kCanvas, kCanvas);
+      StretchDIBits(canvas.dc(), 0, 0, c.destWidth, c.destHeight, 0, 0, c.width, c.height, s.dib.bits.data(),
+                    s.dib.Info(), DIB_RGB_COLORS, SRCCOPY, s.dib.bits.size());
+      EXPECT_TRUE(canvas.GuardIntact()) << s.format;
+      EXPECT_EQ(canvas.Pixels(), expected) << s.format << " " << c.width << "x" << c.height << " onto "
+                                           << c.destWidth << "x" << c.destHeight;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test

@@ -447,4 +447,28 @@ TEST_F(ListBoxTest, FocusedListShowsAFocusedFrameAndAFocusRectangleOnItsEntry) {
   EXPECT_NE(Shown(view, top), emptyWithout);
 }
 
+// The focused frame of a list taller than the bands it is drawn in: each
+// edge is unbroken from one corner to the other, with no seam where one band
+// of rows ends and the next begins.
+TEST_F(ListBoxTest, FocusedFrameOfATallListIsUnbroken) {
+  DestroyWindow(list_);
+  list_ = CreateWindowExA(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 10, 10, 200,
+                          301, frame_, reinterpret_cast<HMENU>(42), 0);
+  Add("alpha");
+  QListView* view = View();
+  SetFocus(list_);
+  ASSERT_TRUE(view->hasFocus());
+  const QImage shown = view->grab().toImage();
+  const int edge = view->frameWidth();
+  ASSERT_GT(edge, 0);
+  // The corners are rounded; between them every row of an edge is alike.
+  const int corner = 4, middle = shown.height() / 2;
+  for (int x : {0, edge - 1, shown.width() - edge, shown.width() - 1}) {
+    for (int y = corner; y < shown.height() - corner; ++y) {
+      ASSERT_EQ(shown.pixel(x, y), shown.pixel(x, middle)) << "column " << x << ", row " << y;
+    }
+  }
+  EXPECT_NE(shown.pixel(0, middle), shown.pixel(edge + 2, middle)) << "the frame is drawn";
+}
+
 }  // namespace
