@@ -15,12 +15,18 @@
 
 namespace pixdeck {
 
-inline int CpusOfProcess() {
+// The affinity mask's count alone: no file to read, for a caller that can
+// decide on it before the quota is looked at.
+inline int AffinityCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0
-                       ? std::max(1, CPU_COUNT(&set))
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return ::sched_getaffinity(0, sizeof set, &set) == 0
+             ? std::max(1, CPU_COUNT(&set))
+             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+inline int CpusOfProcess() {
+  const int cpus = AffinityCpus();
   const int quota = host::GroupCpuQuota();
   return quota > 0 ? std::min(cpus, quota) : cpus;
 }

@@ -6,7 +6,6 @@
 #include <QPointer>
 
 #include <dlfcn.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <thread>
@@ -36,11 +35,8 @@ std::jthread ReadFontConfiguration() {
   static bool read = false;
   if (read || QCoreApplication::instance()) return {};
   read = true;
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
   // The affinity first: the control groups' quota takes files to read.
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) <= 2) return {};
-  if (pixdeck::CpusOfProcess() <= 2) return {};
+  if (pixdeck::AffinityCpus() <= 2 || pixdeck::CpusOfProcess() <= 2) return {};
   using Init = int (*)();
   const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit"));
   if (init == nullptr) return {};
